@@ -1,0 +1,10 @@
+#pragma once
+
+#include <cstdint>
+
+namespace ox::zud::osdep {
+
+/// Sleeps on the monotonic clock. Signals do not cut it short.
+void sleepMilliseconds(uint32_t milliseconds) noexcept;
+
+}  // namespace ox::zud::osdep
