@@ -1,0 +1,18 @@
+#pragma once
+
+#include "zud/StatusChain.h"
+#include "zud/String.h"
+#include "zud/Vector.h"
+
+/// Marks what libwsruntime.so offers to web servers and services. All else is hidden.
+#define WSRUNTIME_API __attribute__((visibility("default")))
+
+namespace ws {
+
+// The foundation types that nearly every signature of the runtime has.
+using ox::zud::ANSIString;
+using ox::zud::StatusChain;
+using ox::zud::String;
+using ox::zud::Vector;
+
+}  // namespace ws
