@@ -1,0 +1,50 @@
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <memory>
+
+#include "service_model/Foundation.h"
+
+namespace ws::shared {
+
+/// Extracts a zip archive into a directory. For one thread at a time.
+///
+/// The archive is not trusted: an entry whose name is absolute or has a ".." component is skipped,
+/// and no entry becomes a symbolic link. Extraction stops at the first error and leaves what it has
+/// written so far.
+class WSRUNTIME_API Unzipper {
+public:
+    /// Called after each file, never for a directory. `index` counts all entries from 1.
+    using ProgressCallback = void (*)(int32_t index, int32_t count, const ANSIString& entryName);
+
+    /// `destination` must be absolute; an empty one throws InvalidArgument. `callback` may be null.
+    /// An extractor made with an error in `status` extracts nothing.
+    Unzipper(const ANSIString& archivePath, const ANSIString& destination, StatusChain& status,
+             ProgressCallback callback);
+    Unzipper(const String& archivePath, const String& destination, StatusChain& status,
+             ProgressCallback callback);
+    ~Unzipper();
+    Unzipper(const Unzipper&) = delete;
+    Unzipper& operator=(const Unzipper&) = delete;
+
+    /// Opens the archive, with ".zip" appended if need be, and extracts all of it.
+    void extract(StatusChain& status);
+
+    /// Turns every backslash into "/".
+    static void fixDelimiters(String& path);
+    static void fixDelimiters(ANSIString& path);
+
+private:
+    class Archive;
+
+    String destination_;  // ends with "/"
+    ANSIString narrowDestination_;
+    String archivePath_;
+    ANSIString narrowArchivePath_;
+    std::unique_ptr<Archive> archive_;
+    ProgressCallback callback_;
+    std::array<char, 8192> buffer_;
+};
+
+}  // namespace ws::shared
