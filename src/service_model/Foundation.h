@@ -7,6 +7,9 @@
 /// Marks what libwsruntime.so offers to web servers and services. All else is hidden.
 #define WSRUNTIME_API __attribute__((visibility("default")))
 
+/// Keeps a member of an exported class to the library itself.
+#define WSRUNTIME_LOCAL __attribute__((visibility("hidden")))
+
 namespace ws {
 
 // The foundation types that nearly every signature of the runtime has.

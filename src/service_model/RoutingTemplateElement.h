@@ -1,0 +1,25 @@
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string_view>
+#include <vector>
+
+#include "service_model/Foundation.h"
+
+namespace ws::shared {
+
+/// One segment of a routing template or of a request path.
+struct RoutingTemplateElement {
+    enum class Type : int32_t { Fixed = 1, Variable = 2, WildCard = 3 };
+
+    /// `text` is in the locale's character set.
+    RoutingTemplateElement(Type elementType, std::string_view text);
+
+    Type type;
+    String value;  ///< the text to match, or a variable's name without its ":" or "*"
+};
+
+using ElementList = std::vector<std::unique_ptr<RoutingTemplateElement>>;
+
+}  // namespace ws::shared
