@@ -1,0 +1,150 @@
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <memory>
+
+#include "service_model/Foundation.h"
+#include "zud/Noncopyable.h"
+#include "zud/kz/HostStringHandle.h"
+#include "zud/osdep/Mutex.h"
+
+namespace ws::bridge {
+class I_AppRef;
+}
+namespace ws::oxws {
+/// Belongs to the web server. The runtime only hands it on.
+class SysAdminManager;
+}  // namespace ws::oxws
+namespace ws::shared {
+class VAVInfo;
+}
+
+namespace ws::runtime {
+
+class IRequestAPIHandler;
+class ServiceLease;
+class ServiceRegistry;
+class VAVApplicationServer;
+class WebServiceInfo;
+
+/// The loaded services of the process, and the object through which the web server drives them.
+/// InitWSRuntime makes the only one.
+///
+/// Any operation may be called on any thread at any time, except that a service must not wait for
+/// itself: its own code must not shut it down, hard-stop it or delete it. An operation does nothing
+/// when its status already holds an error, and sets kUnknownService for a handle or a name that no
+/// service has. What goes wrong while a service changes its state is only traced; the descriptor
+/// tells which state it reached.
+///
+/// An exception from a C service that is not protected passes to the caller, as does
+/// std::bad_alloc, and leaves no lock or count behind.
+class ServiceManager : private ox::zud::Noncopyable {
+public:
+    /// Makes the service INSTALLED, or changes nothing. The descriptor stays the caller's, and must
+    /// live until the service has been deleted. A handle or a name, in any letter case, that is in
+    /// use gives kAlreadyRegistered.
+    WSRUNTIME_API void LoadWebService(WebServiceInfo* info, StatusChain& status);
+
+    /// Refuses new requests and starts, waits without limit for the requests under way, aborts the
+    /// auxiliary VAVs and frees the service. It does not stop the service first.
+    WSRUNTIME_API void DeleteWebService(unsigned long handle, StatusChain& status);
+
+    WSRUNTIME_API void StartWebService(unsigned long handle, StatusChain& status);
+    WSRUNTIME_API void ResumeWebService(unsigned long handle, StatusChain& status);
+    WSRUNTIME_API void PauseRequestWebService(unsigned long handle, StatusChain& status);
+
+    /// Stops a VAV service, aborts all its runs and waits for them. Leaves a C service alone.
+    WSRUNTIME_API void HammerStopWebService(unsigned long handle, StatusChain& status);
+
+    /// Stops the service, gives its VAVs the shutdown budget to end, hard-stops it if they have
+    /// not, and makes it STOPPED.
+    WSRUNTIME_API void ShutdownWebService(unsigned long handle, StatusChain& status);
+
+    // These go through the services in the order of their handles.
+    WSRUNTIME_API void StartWebServices(StatusChain& status);
+    WSRUNTIME_API void ResumeWebServices(StatusChain& status);
+    WSRUNTIME_API void PauseRequestWebServices(StatusChain& status);
+
+    /// Stops all services, gives them one shutdown budget between them, and hard-stops those that
+    /// are still busy.
+    WSRUNTIME_API void ShutdownWebServices(StatusChain& status);
+
+    /// Has every later start of a C service hand `manager` to its library. A VAV service, or one
+    /// that is started, gives kSysAdminManagerRefused.
+    WSRUNTIME_API void SetSysAdminManager(const String& name, oxws::SysAdminManager* manager,
+                                          StatusChain& status);
+
+    /// Runs a matched request on this thread, in the service that the handler names, and leaves the
+    /// outputs in `vav`. Requests that run at the same time need different ids.
+    WSRUNTIME_API void RunVAV(IRequestAPIHandler* handler, shared::VAVInfo* vav,
+                              unsigned long requestId, StatusChain& status);
+
+    /// The handler of a request that is running, or null with kNoRequestHandler.
+    WSRUNTIME_API IRequestAPIHandler* GetRequestAPIHandler(unsigned long requestId,
+                                                           StatusChain& status);
+
+    // The rest is for the library itself, and is not exported.
+
+    explicit ServiceManager(StatusChain& status);
+    void Initialize(StatusChain& status);
+    virtual ~ServiceManager();
+
+    /// The first half of destruction, during which services still need the manager: shuts all of
+    /// them down and deletes them.
+    void unloadAll() noexcept;
+
+    // These set no code for an unknown service: they give an empty lease or 0, or leave `out`
+    // alone.
+    ServiceLease GetWebServiceByHandle(uint32_t handle, StatusChain& status);
+    ServiceLease GetWebServiceByName(const String& name, StatusChain& status);
+    ServiceLease GetWebServiceByAlias(const String& alias, StatusChain& status);
+    uint32_t GetWebServiceHandleByName(const String& name, StatusChain& status);
+    void GetWebServicePathByHandle(uint32_t handle, String& out, StatusChain& status);
+    void GetWebServiceNameByHandle(uint32_t handle, String& out, StatusChain& status);
+
+    /// Whether the service is STOPPING or STOPPED.
+    bool IsWebServiceStopping(uint32_t handle, StatusChain& status);
+
+    /// Into an engine string, which the service's own engine makes.
+    void GetServiceAttribute(uint32_t handle, ox::zud::kz::HostStringHandle* name,
+                             ox::zud::kz::HostStringHandle* value, StatusChain& status);
+
+    /// `*size` is the buffer's capacity on entry, and the value's length with its NUL on return. A
+    /// null name is the empty one. A null size, or a buffer that is null or too small, gives
+    /// kArgumentWarning.
+    void GetServiceAttribute(uint32_t handle, const char* name, char* buffer, uint32_t* size,
+                             StatusChain& status);
+
+    void IncrementActiveThreadCnt(uint32_t handle, StatusChain& status) noexcept;
+    void DecrementActiveThreadCnt(uint32_t handle, StatusChain& status) noexcept;
+
+    /// Lent for as long as the caller holds a lease on the service. A C service has none.
+    bridge::I_AppRef* GetAppRef(uint32_t handle, StatusChain& status);
+
+    /// For use inside a request or an auxiliary run of the service. It works while the service's
+    /// deletion waits for that.
+    void RunVAV(uint32_t handle, shared::VAVInfo* vav, uint32_t requestId, StatusChain& status);
+
+private:
+    /// Deletes a service, and hard-stops it if its requests take longer than `patience`, which is
+    /// in milliseconds. False when there is no such service, or another thread is deleting it.
+    bool unload(uint32_t handle, uint32_t patience);
+
+    /// Whether every service was seen idle within the shutdown budget.
+    bool waitForIdleServices();
+
+    std::unique_ptr<VAVApplicationServer> applicationServer_;
+    std::unique_ptr<ServiceRegistry> services_;                // has a short lock of its own
+    std::map<uint32_t, IRequestAPIHandler*> requestHandlers_;  // guarded by requestTableMutex_
+    uint32_t shutdownBudget_ = 15000;                          // milliseconds
+
+    // The install mutex makes loads take turns, and comes before the handle mutex. That one is held
+    // while a service enters the registry, and from when it leaves until it is gone, so that a
+    // handle which looks free is free in the application server too. No run or lookup takes either.
+    ox::zud::osdep::NamedMutex handleMutex_{"ServiceManger handle mutex"};
+    ox::zud::osdep::NamedMutex installMutex_{"ServiceManger install service mutex"};
+    ox::zud::osdep::Mutex requestTableMutex_;  // taken alone
+};
+
+}  // namespace ws::runtime
