@@ -1,0 +1,162 @@
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <utility>
+
+#include "ini/IniModel.h"
+
+namespace ox::ini {
+namespace {
+
+/// What a piece's line needs besides key and value: " Line0001 = ".
+constexpr int64_t kPieceOverhead = 12;
+
+bool holdsAny(std::string_view text, std::string_view characters) {
+    return text.find_first_of(characters) != std::string_view::npos;
+}
+
+/// Turns a model into text that reads back as that model. The first failure ends the output.
+class Emitter {
+public:
+    Emitter(const IniFile& ini, FILE* stream) : ini_(ini), stream_(stream) {}
+
+    int32_t emit() {
+        if (wants(kWriteByteOrderMark)) write(kUtf8Mark);
+        const IniSection* previous = nullptr;
+        for (const auto& section : ini_.sections) {
+            emitSection(*section, previous);
+            previous = section.get();
+        }
+        if (std::fflush(stream_) != 0) fail(kWriteError);
+        return result_;
+    }
+
+private:
+    bool wants(WriteFlags flag) const { return (ini_.writeFlags & flag) != 0; }
+    std::string_view separator() const { return wants(kSpacedSeparator) ? " = " : "="; }
+
+    void emitSection(const IniSection& section, const IniSection* previous) {
+        const bool madeInMemory = section.line == kNoLine;
+        const bool followsFileSection = previous != nullptr && previous->line != kNoLine;
+        if (wants(kBlankLineMode) && madeInMemory && followsFileSection) writeLine("");
+
+        // Anywhere but at the top, items without a header would join the section before them.
+        const bool headless = section.name == kNullSection && madeInMemory && previous == nullptr;
+        if (!headless) emitHeader(section.name);
+
+        const IniList<IniItem>& items = section.items;
+        for (int32_t position = 1; position <= items.count(); ++position) emitItem(items, position);
+        if (!wants(kBlankLineMode) || (madeInMemory && !headless)) writeLine("");
+    }
+
+    void emitHeader(const std::string& name) {
+        if (name.empty() || name.find(kHeaderEnd) != std::string::npos) return fail(kCannotSplit);
+        writeLine(kHeaderStart + name + kHeaderEnd);
+    }
+
+    void emitItem(const IniList<IniItem>& items, int32_t position) {
+        const IniItem& item = *items.at(position);
+        if (!isWritableKey(item.name)) return fail(kCannotSplit);
+
+        const int64_t keyAndQuotes = std::ssize(item.name) + (item.quote != 0 ? 2 : 0);
+        const int64_t length = keyAndQuotes + std::ssize(separator()) + std::ssize(item.value);
+        if (ini_.lineWidth == kNoLineLimit || length <= ini_.lineWidth) return writeItem(item);
+
+        const int64_t room = ini_.lineWidth - kPieceOverhead - keyAndQuotes;
+        if (room <= 0) return fail(kCannotSplit);
+        const std::vector<IniItem> pieces = split(item, static_cast<size_t>(room));
+
+        // Readers take lines of any length, so an overlong one beats a damaged value.
+        if (!joinsAgain(pieces, items, position)) return writeItem(item);
+        for (const IniItem& piece : pieces) writeItem(piece);
+    }
+
+    bool isWritableKey(std::string_view key) const {
+        return !key.starts_with(kCommentStart) && !key.starts_with(kHeaderStart) &&
+               !holdsAny(key, separators(ini_.readFlags)) && !startsRun(key);
+    }
+
+    std::vector<IniItem> split(const IniItem& item, size_t room) const {
+        std::vector<IniItem> pieces;
+        PieceKey key{item.name, 1};
+        for (std::string_view rest = item.value; !rest.empty(); ++key.number) {
+            std::string_view text = rest.substr(0, room);
+            const size_t lastBreak = text.rfind(ini_.breakCharacter);
+            if (rest.size() > room && lastBreak != std::string_view::npos) {
+                text = text.substr(0, lastBreak + 1);
+            }
+            pieces.push_back({key.toString(), std::string(text), kNoLine, item.quote});
+            rest.remove_prefix(text.size());
+        }
+        return pieces;
+    }
+
+    /// Whether a reader sees these as pieces, and takes no other item for one of them.
+    static bool joinsAgain(const std::vector<IniItem>& pieces, const IniList<IniItem>& items,
+                           int32_t position) {
+        const IniItem* next = items.at(position + 1);
+        const auto keyIsTaken = [&](const IniItem& piece) { return items.find(piece.name); };
+        return startsRun(pieces.front().name) && (next == nullptr || !continuesRun(next->name)) &&
+               std::none_of(pieces.begin(), pieces.end(), keyIsTaken);
+    }
+
+    bool survivesUnquoted(std::string_view value) const {
+        if (value.empty()) return (ini_.readFlags & kAcceptEmptyValues) != 0;
+        return trim(value).size() == value.size() && enclosingQuote(value, ini_.readFlags) == 0;
+    }
+
+    void writeItem(const IniItem& item) {
+        const char quote = item.quote != 0 || survivesUnquoted(item.value) ? item.quote : '"';
+        std::string line = item.name;
+        line += separator();
+        if (quote != 0) line += quote;
+        line += item.value;
+        if (quote != 0) line += quote;
+        writeLine(line);
+    }
+
+    void writeLine(std::string_view line) {
+        if (std::any_of(line.begin(), line.end(), isLineEnd)) return fail(kCannotSplit);
+        write(line);
+        write("\n");
+    }
+
+    void write(std::string_view text) {
+        if (result_ == 0 && std::fwrite(text.data(), 1, text.size(), stream_) != text.size()) {
+            fail(kWriteError);
+        }
+    }
+
+    void fail(int32_t code) {
+        if (result_ == 0) result_ = code;
+    }
+
+    const IniFile& ini_;
+    FILE* stream_;
+    int32_t result_ = 0;
+};
+
+int32_t emptyStream(FILE* stream) {
+    // What is still buffered would otherwise land in the file after it has been cut.
+    if (std::fflush(stream) != 0 || ftruncate(fileno(stream), 0) != 0) {
+        return errno == EBADF || errno == EACCES ? kAccessDenied : kUnusableStream;
+    }
+    return std::fseek(stream, 0, SEEK_SET) == 0 ? 0 : kUnusableStream;
+}
+
+}  // namespace
+
+int32_t IniFile_WriteStream(const IniFile* ini, FILE* stream, bool keep) noexcept {
+    if (stream == nullptr) return kNoSuchFile;
+    if ((ini->writeFlags & kSafeSave) != 0) return kUnusableStream;
+    const int32_t result = keep ? 0 : emptyStream(stream);
+    return result != 0 ? result : IniFile_WriteToStream(ini, stream);
+}
+
+int32_t IniFile_WriteToStream(const IniFile* ini, FILE* stream) noexcept {
+    return reportingOutOfMemory([&] { return Emitter(*ini, stream).emit(); });
+}
+
+}  // namespace ox::ini
