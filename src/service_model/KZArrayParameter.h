@@ -63,7 +63,8 @@ private:
 
     void growTo(std::span<const int32_t> sizes);
     void appendDimSizes(String& out) const;
-    void appendJSONElements(String& out, StatusChain& status) const;
+    void appendElements(TerminalOutputType outputType, bool withName, String& out,
+                        StatusChain& status) const;
 
     uint32_t numDims_;
     int32_t elementCount_ = 0;

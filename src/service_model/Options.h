@@ -6,12 +6,19 @@
 
 #include "service_model/Foundation.h"
 
+namespace ox::ini {
+struct IniFile;
+}
+
 namespace ws::shared {
 
 enum class OptionKind : int32_t { Integer = 1, Boolean = 2 };
 
 /// One setting of webservices.ini.
 struct OptionRecord {
+    OptionRecord(const char* name, OptionKind valueKind, const char* fallback)
+        : kind(valueKind), key(name), defaultText(fallback) {}
+
     String valueText;  ///< what the value was taken from
     int32_t integerValue = 0;
     bool flagValue = true;
@@ -41,6 +48,8 @@ public:
     static void Load(const String& path, StatusChain& status);
 
 private:
+    static void LoadOption(ox::ini::IniFile* ini, const char* section, OptionRecord& record,
+                           StatusChain& status);
     static void LoadDefaults(StatusChain& status);
     static void SetOptionValue(OptionRecord& record, const String& text);
 };

@@ -14,4 +14,8 @@ enum class TerminalOutputType : int32_t {
     None = 5,
 };
 
+constexpr bool hasDocument(TerminalOutputType type) noexcept {
+    return type >= TerminalOutputType::PlainText && type <= TerminalOutputType::JSON;
+}
+
 }  // namespace ws::shared
