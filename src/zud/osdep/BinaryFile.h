@@ -24,10 +24,12 @@ public:
     BinaryFile() = default;
     /// A failure throws PosixError, or with `noThrow` leaves the object closed.
     BinaryFile(const String& path, uint32_t mode, bool noThrow);
+    BinaryFile(const ANSIString& path, uint32_t mode, bool noThrow);
     ~BinaryFile() { close(); }
 
     /// Returns 0, or -1 with errno, which is EINVAL when the object is open already.
     int open(const String& path, uint32_t mode);
+    int open(const ANSIString& path, uint32_t mode) noexcept;
     bool isOpen() const noexcept { return fd_ != kClosed; }
 
     /// Returns -1 when written data may have been lost. The object is closed either way.
@@ -53,8 +55,6 @@ public:
 
 private:
     static constexpr int32_t kClosed = -1;
-
-    void stepBack(uint32_t count) noexcept;
 
     int32_t fd_ = kClosed;
 };

@@ -51,17 +51,18 @@ void removeDirectory(const String& path);
 /// removeDirectory does.
 void removeDirectoryTree(const String& path);
 
-/// Copies all that is in `source` into `target`, which is created if need be and must not lie
-/// within `source`. Files already there are overwritten, and symbolic links are copied as links.
-/// Throws NonexistentException when `source` is no directory.
+/// Copies the files, directories and symbolic links in `source` into `target`, which is created if
+/// need be. Files already there are overwritten, and links are not followed. Throws
+/// NonexistentException when `source` is no directory.
 void copyDirectory(const String& source, const String& target);
 
-/// `target` is stored as it is, and may be relative.
+// These two take relative paths too, and leave the text of the target as it is.
 void createSymlink(const String& target, const String& link);
 String readSymlinkTarget(const String& link);
 
-/// A name that no file has at this moment. An empty `directory` stands for getTempDirectory().
-/// Throws InvalidArgument for an empty prefix and NonexistentException for a missing directory.
+/// A name that no file has at this moment, beginning with up to five bytes of `prefix`. An empty
+/// `directory` stands for getTempDirectory(). Throws InvalidArgument for an empty prefix and
+/// NonexistentException for a missing directory.
 String makeTempFileName(const String& directory, const String& prefix);
 
 enum FindFlags : uint32_t {

@@ -29,14 +29,15 @@ public:
     virtual uint32_t proc() = 0;
 
     /// `name` may be null. A `stackSize` of 0 stands for the system's default, or for 256 KiB on a
-    /// real-time kernel. Throws PosixError or std::bad_alloc, and then there is no thread.
+    /// real-time kernel. Joins an earlier run first. Throws PosixError or std::bad_alloc, and then
+    /// there is no thread.
     void start(const char* name, uint32_t stackSize);
     void start(uint32_t stackSize) { start(nullptr, stackSize); }
 
     /// Waits for proc() to return. Does nothing on the thread itself, or when there is no thread.
     /// Several threads may call it at once.
     void join() noexcept;
-    /// Also makes the object as it was before start().
+    /// Also forgets the thread that it joined.
     void joinAndReset() noexcept;
 
     bool isCurrentThread() const noexcept;
@@ -61,7 +62,7 @@ private:
     struct StartRecord;
 
     static void* entry(void* startRecord);
-    ThreadId requireThread() const;
+    bool hasThread() const noexcept;
 
     // These two are read without a lock, so that the thread never waits for whoever joins it.
     std::atomic<ThreadId> id_{};  // 0 until started

@@ -1,0 +1,179 @@
+#include "zud/osdep/AbsTime.h"
+
+#include <langinfo.h>
+
+#include <array>
+#include <cfloat>
+#include <clocale>
+#include <cmath>
+#include <cstdio>
+#include <ctime>
+#include <string_view>
+
+#include "zud/Exception.h"
+
+namespace ox::zud::osdep {
+namespace {
+
+static_assert(sizeof(time_t) == sizeof(int64_t), "build with _TIME_BITS=64");
+
+constexpr double kFractionsPerSecond = 0x1p64;
+constexpr uint64_t kHalfSecond = uint64_t{1} << 63;
+constexpr std::array<uint32_t, 7> kScaleForDigits = {1, 10, 100, 1'000, 10'000, 100'000, 1'000'000};
+constexpr size_t kTextCapacity = 512;
+
+/// False for a NaN too.
+bool isInRange(double seconds) {
+    return std::fabs(seconds) < 0x1p63;
+}
+
+/// `seconds` is in [0, 1).
+uint64_t toFraction(double seconds) {
+    return static_cast<uint64_t>(seconds * kFractionsPerSecond);
+}
+
+/// In [0, 1], since the last fractions round up.
+double fractionAsDouble(const AbsTime& time) {
+    return static_cast<double>(time.fraction()) / kFractionsPerSecond;
+}
+
+AbsTime fromDouble(double seconds) {
+    if (!isInRange(seconds)) return std::signbit(seconds) ? AbsTime::min() : AbsTime::max();
+    double whole = 0;
+    const double fraction = std::modf(std::fabs(seconds), &whole);
+    Int128 value = Int128::fromParts(static_cast<int64_t>(whole), toFraction(fraction));
+    if (seconds < 0) value.negate();
+    return value;
+}
+
+AbsTime fromSum(double a, double b) {
+    if (!isInRange(a) || !isInRange(b) || !isInRange(a + b)) return fromDouble(a + b);
+    return fromDouble(a) + fromDouble(b);
+}
+
+/// The last second of all has no next one.
+int64_t nextSecond(int64_t seconds) {
+    return seconds == INT64_MAX ? seconds : seconds + 1;
+}
+
+/// A time as it is printed: whole seconds, and the number that the fraction digits show.
+struct RoundedTime {
+    int64_t seconds;
+    uint32_t fraction;
+};
+
+RoundedTime roundToDigits(const AbsTime& time, uint32_t digits) {
+    const uint32_t scale = kScaleForDigits[digits];
+    const auto fraction = static_cast<uint32_t>(std::floor(0.5 + fractionAsDouble(time) * scale));
+    if (fraction >= scale) return {nextSecond(time.integerPart()), 0};
+    return {time.integerPart(), fraction};
+}
+
+const char* decimalPoint(uint32_t mode) {
+    switch (mode) {
+        case kDecimalPeriod: return ".";
+        case kDecimalComma: return ",";
+        default: return nl_langinfo(RADIXCHAR);  // localeconv() is not thread-safe
+    }
+}
+
+void insertFraction(ANSIString& format, uint32_t fraction, uint32_t digits, uint32_t pointMode) {
+    std::array<char, 32> text;
+    std::snprintf(text.data(), text.size(), "%s%0*u", decimalPoint(pointMode),
+                  static_cast<int>(digits), fraction);
+
+    ANSIString result;
+    for (const char c : format) {
+        result += c;
+        if (result.view().ends_with("%S") || result.view().ends_with("%#S")) result += text.data();
+    }
+    format.swap(result);
+}
+
+ANSIString joinWithBlank(const ANSIString& first, const ANSIString& second) {
+    if (first.empty() || second.empty()) return first + second;
+    return ANSIString(first, ' ').append(second);
+}
+
+tm breakDown(int64_t seconds, bool localTime) {
+    time_t sinceEpoch = 0;
+    tm fields{};
+    if (__builtin_sub_overflow(seconds, AbsTime::kEpochOffsetSeconds, &sinceEpoch) ||
+        (localTime ? localtime_r(&sinceEpoch, &fields) : gmtime_r(&sinceEpoch, &fields)) ==
+            nullptr) {
+        throwHere(exception::OutOfRange());
+    }
+    if (!localTime) fields.tm_isdst = -1;
+    return fields;
+}
+
+String localeFormat(const wchar_t* conversion) {
+    std::setlocale(LC_TIME, "");
+    return conversion;
+}
+
+}  // namespace
+
+AbsTime::AbsTime(double seconds) : AbsTime(fromDouble(seconds)) {}
+
+AbsTime::AbsTime(double seconds, double moreSeconds) : AbsTime(fromSum(seconds, moreSeconds)) {}
+
+AbsTime AbsTime::now() noexcept {
+    timespec clock{};
+    clock_gettime(CLOCK_REALTIME, &clock);
+    return fromParts(clock.tv_sec + kEpochOffsetSeconds,
+                     toFraction(static_cast<double>(clock.tv_nsec) / 1e9));
+}
+
+double AbsTime::fractionalSeconds() const noexcept {
+    const double seconds = fractionAsDouble(*this);
+    return 1.0 - seconds <= DBL_EPSILON ? 0.0 : seconds;
+}
+
+int64_t AbsTime::truncatedSeconds() const noexcept {
+    return isNegative() && fraction() != 0 ? integerPart() + 1 : integerPart();
+}
+
+int64_t AbsTime::roundedSeconds() const noexcept {
+    const bool up = fraction() > kHalfSecond || (fraction() == kHalfSecond && isIntegerPartOdd());
+    return up ? nextSecond(integerPart()) : integerPart();
+}
+
+void AbsTimeToString(String& out, AbsTime time, const wchar_t* dateFormat,
+                     const wchar_t* timeFormat, uint32_t fractionDigits, int32_t localTime,
+                     bool timeFirst, const wchar_t* suffix, uint32_t decimalPointMode) {
+    if (fractionDigits >= kScaleForDigits.size()) throwHere(exception::InvalidArgument());
+    if (time == AbsTime::min()) {
+        out = L"";
+        return;
+    }
+
+    const auto datePart = dateFormat ? ANSIString(dateFormat) : ANSIString(localeDateFormat());
+    auto timePart = timeFormat ? ANSIString(timeFormat) : ANSIString(localeTimeFormat());
+    if (suffix != nullptr && !timePart.empty())
+        timePart = joinWithBlank(timePart, ANSIString(suffix));
+
+    int64_t seconds = fractionDigits == 0 ? time.roundedSeconds() : time.integerPart();
+    if (fractionDigits > 0 && !timePart.empty()) {
+        const RoundedTime rounded = roundToDigits(time, fractionDigits);
+        insertFraction(timePart, rounded.fraction, fractionDigits, decimalPointMode);
+        seconds = rounded.seconds;
+    }
+
+    const ANSIString format =
+        timeFirst ? joinWithBlank(timePart, datePart) : joinWithBlank(datePart, timePart);
+    const tm fields = breakDown(seconds, localTime != 0);
+    std::array<char, kTextCapacity> text;
+    const size_t length = std::strftime(text.data(), text.size(), format.c_str(), &fields);
+    out.assign(text.data(), static_cast<uint32_t>(length));
+}
+
+String localeDateFormat() {
+    return localeFormat(L"%x");
+}
+
+String localeTimeFormat() {
+    return localeFormat(L"%X");
+}
+
+}  // namespace ox::zud::osdep
