@@ -1,0 +1,191 @@
+#include "host_bridge/VAVRef.h"
+
+#include <atomic>
+#include <cmath>
+#include <cstring>
+#include <limits>
+#include <memory>
+#include <new>
+
+#include "host_bridge/EngineValues.h"
+
+namespace ws::bridge {
+namespace {
+
+constexpr RefnumRef::Members kVAVMembers{
+    &KZCIntFunctions::GetVAVProperty, &KZCIntFunctions::SetVAVProperty,
+    &KZCIntFunctions::InvokeVAVMethod, &KZCIntFunctions::GetVAVPropertyType,
+    &KZCIntFunctions::GetVAVMethodArgType};
+
+/// The engine is asked for the type of a terminal by the low byte of its connector number.
+constexpr uint32_t kConnectorMask = 0xFF;
+
+template <class Integer>
+Integer saturate(double value) {
+    using Limits = std::numeric_limits<Integer>;
+    if (std::isnan(value)) return 0;
+    if (value <= static_cast<double>(Limits::min())) return Limits::min();
+    if (value >= static_cast<double>(Limits::max())) return Limits::max();
+    return static_cast<Integer>(value);
+}
+
+/// A running VAV may be reading the place, so it is written in one piece wherever the engine has
+/// aligned it.
+template <class Stored, class Value>
+int32_t store(Value value, void* place) {
+    const auto stored = static_cast<Stored>(value);
+    if (reinterpret_cast<uintptr_t>(place) % std::atomic_ref<Stored>::required_alignment == 0) {
+        std::atomic_ref(*static_cast<Stored*>(place)).store(stored, std::memory_order_relaxed);
+    } else {
+        std::memcpy(place, &stored, sizeof stored);
+    }
+    return errors::kNone;
+}
+
+}  // namespace
+
+VAVRef::VAVRef(const AppRef& app, const char* path, bool useOpenVAVRef, const char* name,
+               uint32_t options, bool prepare, int32_t& statusOut)
+    : RefnumRef(kVAVMembers, &app), app_(app) {
+    recordStatus(app.check());
+    if (status() == errors::kNone) recordStatus(open(path, !useOpenVAVRef, name, options, prepare));
+    statusOut = finishConstruction();
+}
+
+VAVRef::VAVRef(const AppRef& app, Refnum refnum, bool reopenByPath, const char* name,
+               uint32_t options, bool prepare, int32_t& statusOut)
+    : RefnumRef(kVAVMembers, &app), app_(app) {
+    recordStatus(app.check());
+    if (!reopenByPath) {
+        adopt(refnum);
+        if (prepare) recordStatus(Prepare());
+    } else if (status() == errors::kNone) {
+        recordStatus(reopen(refnum, name, options, prepare));
+    }
+    statusOut = finishConstruction();
+}
+
+VAVRef::~VAVRef() {
+    if (IsValid()) cint().CloseVAVRef(&refnum_);
+}
+
+int32_t VAVRef::open(const char* path, bool byName, const char* name, uint32_t options,
+                     bool prepare) {
+    ScopedString nameHandle(cint());
+    if (const int32_t code = nameHandle.assign(name)) return code;
+
+    const auto member = byName ? &KZCIntFunctions::OpenVAVRefByName : &KZCIntFunctions::OpenVAVRef;
+    const int32_t code = (KZCIntFunctions82(table()).*member)(
+        app_.refnum(), path, nameHandle.get(), options, &refnum_, prepare ? &terminals_ : nullptr,
+        prepare ? &connTypeHandle_ : nullptr, GetErrorBuffer());
+    if (code != errors::kNone) return code;
+
+    if (prepare && !hasTerminals()) {
+        cint().CloseVAVRef(&refnum_);
+        return errors::kOutOfMemory;
+    }
+    prepared_ = prepare;
+    return errors::kNone;
+}
+
+int32_t VAVRef::reopen(Refnum original, const char* name, uint32_t options, bool prepare) {
+    ScopedString pathHandle(cint());
+    const int32_t code =
+        cint().GetVAVProperty(original, kVAVPathAttr, pathHandle.address(), GetErrorBuffer());
+    if (code != errors::kNone) return code;
+
+    const std::string_view text = pathHandle.view();
+    const std::unique_ptr<char[]> path(new (std::nothrow) char[text.size() + 1]());
+    if (path == nullptr) return errors::kOutOfMemory;
+    cint().CopyBytes(text.data(), path.get(), static_cast<int32_t>(text.size()));
+
+    const bool byName = cint().GetTableVersion() >= versions::kOpenByName;
+    return open(path.get(), byName, name, options, prepare);
+}
+
+int32_t VAVRef::Prepare() {
+    if (const int32_t code = check()) return code;
+    if (prepared_) return errors::kNone;
+
+    terminals_ = nullptr;
+    connTypeHandle_ = nullptr;
+    const int32_t code =
+        cint().PrepareVAV(refnum_, &terminals_, &connTypeHandle_, GetErrorBuffer());
+    if (code != errors::kNone) return code;
+
+    prepared_ = true;
+    if (hasTerminals()) return errors::kNone;
+    Unprepare();
+    return errors::kOutOfMemory;
+}
+
+int32_t VAVRef::Unprepare() {
+    if (const int32_t code = check()) return code;
+    if (!prepared_) return errors::kNone;
+    prepared_ = false;
+    return cint().UnprepareVAV(refnum_, GetErrorBuffer());
+}
+
+int32_t VAVRef::CallVAV(Word a, Word b, bool skipPreCall) {
+    const KZCIntFunctions functions(table());
+    const bool engineCanRun =
+        app_.contextFlag() || functions.GetTableVersion() >= versions::kCallWithoutContext;
+    if (const int32_t code = beginRun(engineCanRun, skipPreCall)) return code;
+    return functions.CallVAV(refnum_, a, b, GetErrorBuffer());
+}
+
+int32_t VAVRef::CallVAV2017(Word a, Word b, bool skipPreCall) {
+    const KZCIntFunctions2017 functions(table());
+    if (const int32_t code = beginRun(functions.IsSupported(), skipPreCall)) return code;
+    return functions.CallVAV2017(refnum_, a, b, GetErrorBuffer());
+}
+
+int32_t VAVRef::beginRun(bool engineCanRun, bool skipPreCall) {
+    if (const int32_t code = check(prepared_ && engineCanRun)) return code;
+    return skipPreCall ? errors::kNone : cint().PreCallVAV(refnum_);
+}
+
+int32_t VAVRef::GetVAVInputDatePtr(uint32_t connector, void** data, TypeDescriptor* type) {
+    if (const int32_t code = check(prepared_ && (data != nullptr || type != nullptr))) return code;
+    if (data != nullptr) *data = claimTerminal(connector);
+    if (type != nullptr) *type = terminalType(connector);
+    return errors::kNone;
+}
+
+int32_t VAVRef::SetTerminalFromDouble(uint32_t connector, double value) {
+    if (const int32_t code = check(prepared_)) return code;
+    void* data = claimTerminal(connector);
+    return StoreDouble(value, data, terminalType(connector));
+}
+
+int32_t VAVRef::StoreDouble(double value, void* data, TypeDescriptor type) const {
+    if (status() != errors::kNone) return status();
+    if (data == nullptr) return errors::kBadArgument;
+
+    switch (cint().GetNumericKind(type)) {
+        case NumericKind::kI8: return store<int8_t>(saturate<int32_t>(value), data);
+        case NumericKind::kI16: return store<int16_t>(saturate<int32_t>(value), data);
+        case NumericKind::kI32: return store<int32_t>(saturate<int32_t>(value), data);
+        case NumericKind::kI64: return store<int64_t>(saturate<int64_t>(value), data);
+        case NumericKind::kU8: return store<uint8_t>(saturate<uint32_t>(value), data);
+        case NumericKind::kU16: return store<uint16_t>(saturate<uint32_t>(value), data);
+        case NumericKind::kU32: return store<uint32_t>(saturate<uint32_t>(value), data);
+        case NumericKind::kU64: return store<uint64_t>(saturate<uint64_t>(value), data);
+        case NumericKind::kSGL: return store<float>(value, data);
+        case NumericKind::kDBL: return store<double>(value, data);
+        case NumericKind::kBool: return store<uint8_t>(value != 0.0, data);
+        default: return errors::kBadArgument;
+    }
+}
+
+void* VAVRef::claimTerminal(uint32_t connector) {
+    TerminalSlot& slot = terminals_[connector];
+    store<uint32_t>(0, &slot.flag);
+    return slot.dataPtr;
+}
+
+TypeDescriptor VAVRef::terminalType(uint32_t connector) const {
+    return cint().GetTerminalType(connTypeHandle_, connector & kConnectorMask);
+}
+
+}  // namespace ws::bridge
