@@ -38,6 +38,9 @@ public:
                                                 ...) const noexcept;
 
 private:
+    template <class Use>
+    void withLogger(Use use) const noexcept;
+
     mutable pthread_rwlock_t lock_ = PTHREAD_RWLOCK_WRITER_NONRECURSIVE_INITIALIZER_NP;
     MyTraceLogger* logger_ = nullptr;  // owned; guarded by lock_
 
