@@ -29,6 +29,14 @@ constexpr int hexDigitValue(Char c) noexcept {
     return -1;
 }
 
+/// Takes `expected` off the front of `text`.
+template <class Char>
+bool takeCharacter(std::basic_string_view<Char>& text, char expected) noexcept {
+    if (!text.starts_with(static_cast<Char>(expected))) return false;
+    text.remove_prefix(1);
+    return true;
+}
+
 /// Takes two hexadecimal digits for each byte of `value` off the front of `text`.
 template <class Char, class Unsigned>
 bool takeHex(std::basic_string_view<Char>& text, Unsigned& value) noexcept {
