@@ -493,7 +493,12 @@ auto STRING::serializedSize() const -> size_type {
 STRING_TEMPLATE
 void STRING::serialize(uint8_t*& cursor, const uint8_t* end) const {
     if constexpr (kWide) {
-        serializeUtf8(cursor, end);
+        const uint32_t byteCount = wideToUtf8Size(begin_, end_);
+        byteform::requireRoom(cursor, end, uint64_t{byteform::kCountSize} + byteCount);
+        byteform::write(cursor, end, byteCount);
+        auto* out = reinterpret_cast<char*>(cursor);
+        WideToUtf8(begin_, end_, out, out + byteCount);
+        cursor += byteCount;
     } else {
         byteform::writeCounted(cursor, end, begin_, serializedSize() - byteform::kCountSize);
     }
@@ -501,35 +506,18 @@ void STRING::serialize(uint8_t*& cursor, const uint8_t* end) const {
 
 STRING_TEMPLATE
 void STRING::deserialize(const uint8_t*& cursor, const uint8_t* end) {
+    std::string_view bytes = byteform::readCounted(cursor, end);
     if constexpr (kWide) {
-        deserializeUtf8(cursor, end);
+        setCapacity(conversionBound(Charset::Utf8, bytes));
+        setSize(0);
+        convertAtEnd(Charset::Utf8, bytes);
     } else {
-        std::string_view bytes = byteform::readCounted(cursor, end);
         if (kCharset != Charset::Utf8) {
             if (!bytes.ends_with('\0')) throwHere(exception::DeserializationError());
             bytes.remove_suffix(1);
         }
         assign(bytes.data(), lengthOf(bytes));
     }
-}
-
-STRING_TEMPLATE
-void STRING::serializeUtf8(uint8_t*& cursor, const uint8_t* end) const requires(sizeof(Char) > 1) {
-    const uint32_t byteCount = wideToUtf8Size(begin_, end_);
-    byteform::requireRoom(cursor, end, uint64_t{byteform::kCountSize} + byteCount);
-    byteform::write(cursor, end, byteCount);
-    auto* out = reinterpret_cast<char*>(cursor);
-    WideToUtf8(begin_, end_, out, out + byteCount);
-    cursor += byteCount;
-}
-
-STRING_TEMPLATE
-void STRING::deserializeUtf8(const uint8_t*& cursor,
-                             const uint8_t* end) requires(sizeof(Char) > 1) {
-    const std::string_view bytes = byteform::readCounted(cursor, end);
-    setCapacity(conversionBound(Charset::Utf8, bytes));
-    setSize(0);
-    convertAtEnd(Charset::Utf8, bytes);
 }
 
 #undef STRING

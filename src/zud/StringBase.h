@@ -182,8 +182,12 @@ public:
     size_type serializedSize() const;
     void serialize(uint8_t*& cursor, const uint8_t* end) const;
     void deserialize(const uint8_t*& cursor, const uint8_t* end);
-    void serializeUtf8(uint8_t*& cursor, const uint8_t* end) const requires(sizeof(Char) > 1);
-    void deserializeUtf8(const uint8_t*& cursor, const uint8_t* end) requires(sizeof(Char) > 1);
+    void serializeUtf8(uint8_t*& cursor, const uint8_t* end) const requires(sizeof(Char) > 1) {
+        serialize(cursor, end);
+    }
+    void deserializeUtf8(const uint8_t*& cursor, const uint8_t* end) requires(sizeof(Char) > 1) {
+        deserialize(cursor, end);
+    }
 
 private:
     static constexpr bool kWide = sizeof(Char) > 1;

@@ -1,3 +1,5 @@
+#include <bit>
+
 #include "zud/ByteForm.h"
 #include "zud/Exception.h"
 #include "zud/SafeInteger.h"
@@ -26,7 +28,7 @@ uint32_t encodedSize(wchar_t codePoint) {
 }  // namespace
 
 int wideToUtf8EncodeOne(char* out, const char* outEnd, wchar_t codePoint, bool countOnly) {
-    auto value = static_cast<uint32_t>(codePoint);
+    auto value = std::bit_cast<uint32_t>(codePoint);
     const int length = sequenceLength(value);
     if (length == kUtf8CannotEncode || countOnly) return length;
     if (outEnd - out < length) return kUtf8NoRoom;

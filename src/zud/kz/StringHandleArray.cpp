@@ -11,16 +11,15 @@ HostStringHandle& elementAt(StringHandleArray::Handle array, int32_t index) {
     return elements[index];
 }
 
-/// Returns the engine's result.
-int32_t resizeBlock(int32_t count, StringHandleArray::Handle* variable) {
-    const uint64_t bytes = offsetof(StringHandleArray, elements) +
-                           static_cast<uint64_t>(count) * sizeof(HostStringHandle);
-    if (bytes > UINT32_MAX) return kHostOutOfMemory;
-    if (*variable != nullptr) return setHandleSize(*variable, static_cast<uint32_t>(bytes));
+void resizeBlock(int32_t count, StringHandleArray::Handle* variable) {
+    const uint64_t wideSize = offsetof(StringHandleArray, elements) +
+                              static_cast<uint64_t>(count) * sizeof(HostStringHandle);
+    if (wideSize > UINT32_MAX) throwHere(KZErrorException(kHostOutOfMemory));
+    const auto size = static_cast<uint32_t>(wideSize);
+    if (*variable != nullptr) return ThrowIfKZError(setHandleSize(*variable, size));
 
-    *variable =
-        reinterpret_cast<StringHandleArray::Handle>(newHandle(static_cast<uint32_t>(bytes)));
-    return *variable != nullptr ? 0 : kHostOutOfMemory;
+    *variable = reinterpret_cast<StringHandleArray::Handle>(newHandle(size));
+    if (*variable == nullptr) throwHere(KZErrorException(kHostOutOfMemory));
 }
 
 }  // namespace
@@ -38,7 +37,7 @@ void StringHandleArray::resize(int32_t newSize, Handle* variable) {
         disposeStringHandle(&elementAt(*variable, size(*variable) - 1));
         --(**variable)->count;
     }
-    ThrowIfKZError(resizeBlock(newSize, variable));
+    resizeBlock(newSize, variable);
     while (size(*variable) < newSize) {
         HostStringHandle element = nullptr;
         makeEmptyStringHandle(&element);
