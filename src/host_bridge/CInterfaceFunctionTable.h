@@ -134,6 +134,7 @@ inline constexpr ValueEntry<82, GetMethodArgType> kGetProjectItemMethodArgType;
 inline constexpr StatusEntry<34, int32_t(HostStringHandle*, int32_t length, const char* text)>
     kLStrFromPtr;
 inline constexpr StatusEntry<42, int32_t(HostStringHandle*, uint32_t blockSize)> kResizeLStr;
+inline constexpr StatusEntry<43, int32_t(HostStringHandle)> kDisposeLStr;
 inline constexpr StatusEntry<35, int32_t(const char* text, int32_t length, EnginePath*)>
     kPathFromPtr;
 inline constexpr StatusEntry<77, int32_t(const char* text, EnginePath*)> kPathFromCString;
