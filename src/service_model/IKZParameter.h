@@ -56,7 +56,7 @@ protected:
     explicit IKZParameter(ParameterType type);
 
     /// The last step of every cloneYourself: gives the clone this name and hands it out.
-    IKZParameter* finishClone(std::unique_ptr<IKZParameter> copy) const;
+    WSRUNTIME_LOCAL IKZParameter* finishClone(std::unique_ptr<IKZParameter> copy) const;
 
 private:
     static constexpr void pinLayout() {

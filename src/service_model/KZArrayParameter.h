@@ -40,12 +40,12 @@ public:
     void ValueSet(bool isSet) noexcept;
 
     /// Back to an array that was never filled, and so for every array inside the prototype.
-    void resetToPrototype();
+    WSRUNTIME_LOCAL void resetToPrototype();
 
     /// Drops all values and grows to these sizes, the outermost first, with clones of the
     /// prototype; the array is left unset. There must be a prototype, and a positive size for each
     /// dimension.
-    void reshape(std::span<const int32_t> sizes);
+    WSRUNTIME_LOCAL void reshape(std::span<const int32_t> sizes);
 
     /// Appends the XML, with names, of all values in row-major order.
     void GetFlattenedXMLValue(String& out, StatusChain& status) const;
@@ -58,13 +58,13 @@ public:
 
 private:
     /// The first element of an array of several dimensions, otherwise null.
-    const KZArrayParameter* nextLevel() const noexcept;
-    KZArrayParameter* nextLevel() noexcept;
+    WSRUNTIME_LOCAL const KZArrayParameter* nextLevel() const noexcept;
+    WSRUNTIME_LOCAL KZArrayParameter* nextLevel() noexcept;
 
-    void growTo(std::span<const int32_t> sizes);
-    void appendDimSizes(String& out) const;
-    void appendElements(TerminalOutputType outputType, bool withName, String& out,
-                        StatusChain& status) const;
+    WSRUNTIME_LOCAL void growTo(std::span<const int32_t> sizes);
+    WSRUNTIME_LOCAL void appendDimSizes(String& out) const;
+    WSRUNTIME_LOCAL void appendElements(TerminalOutputType outputType, bool withName, String& out,
+                                        StatusChain& status) const;
 
     uint32_t numDims_;
     int32_t elementCount_ = 0;

@@ -38,7 +38,7 @@ public:
                                StatusChain& status) const override;
 
 private:
-    struct __attribute__((visibility("hidden"))) Object;
+    struct WSRUNTIME_LOCAL Object;
 
     String instantiationVAV_;
     std::shared_ptr<Object> object_;

@@ -33,7 +33,7 @@ public:
                                StatusChain& status) const override;
 
 protected:
-    void addClonesOf(const KZClusterParameter& source);
+    WSRUNTIME_LOCAL void addClonesOf(const KZClusterParameter& source);
 
 private:
     int32_t elementCount_ = 0;
