@@ -9,7 +9,7 @@
 #include <string_view>
 
 #include "engine/Countdown.h"
-#include "engine/HostFunctions.h"
+#include "engine/Handles.h"
 
 namespace kzengine {
 namespace {
@@ -98,52 +98,6 @@ std::string_view errorText(int32_t code) {
 
 }  // namespace
 
-extern "C" Handle DSNewHClr(uint32_t size) {
-    void* block = newBlock(size);
-    if (block == nullptr) return nullptr;
-    auto* master = static_cast<Master*>(std::malloc(sizeof(Master)));
-    if (master == nullptr) {
-        std::free(block);
-        return nullptr;
-    }
-    *master = {block, size, nullptr};
-    live.insert(master);
-    return &master->block;
-}
-
-extern "C" int32_t DSSetHSzClr(Handle handle, uint32_t size) {
-    if (!live.contains(handle)) return refuseBadHandle();
-    void* block = newBlock(size);
-    if (block == nullptr) return kMemoryFull;
-    auto* master = reinterpret_cast<Master*>(handle);
-    std::memcpy(block, master->block, std::min<size_t>(master->size, size));
-    std::free(master->block);
-    master->block = block;
-    master->size = size;
-    return 0;
-}
-
-extern "C" int32_t DSDisposeHandle(Handle handle) {
-    if (handle == nullptr) return 0;
-    if (failingDisposal.tick()) return kGenericError;
-    if (!live.erase(handle)) return refuseBadHandle();
-    std::free(*handle);
-    std::free(handle);
-    return 0;
-}
-
-extern "C" int32_t NumericArrayResize(int32_t typeCode, int32_t dimensions, Handle* variable,
-                                      uint32_t count) {
-    constexpr int32_t kByteElements = 5;
-    if (typeCode != kByteElements || dimensions != 1 || variable == nullptr) return kBadArgument;
-    return resizeBlock(*variable, uint64_t{sizeof(int32_t)} + count);
-}
-
-extern "C" int32_t GGetOneErrorCode(int32_t code, Handle* variable) {
-    const std::string_view text = errorText(code);
-    return !text.empty() && storeText(*variable, text) == 0 ? 1 : 0;
-}
-
 namespace memory {
 
 size_t liveHandles() {
@@ -178,3 +132,50 @@ void reset() {
 
 }  // namespace memory
 }  // namespace kzengine
+
+using namespace kzengine;
+
+Handle DSNewHClr(uint32_t size) {
+    void* block = newBlock(size);
+    if (block == nullptr) return nullptr;
+    auto* master = static_cast<Master*>(std::malloc(sizeof(Master)));
+    if (master == nullptr) {
+        std::free(block);
+        return nullptr;
+    }
+    *master = {block, size, nullptr};
+    live.insert(master);
+    return &master->block;
+}
+
+int32_t DSSetHSzClr(void* handle, uint32_t size) {
+    if (!live.contains(handle)) return refuseBadHandle();
+    void* block = newBlock(size);
+    if (block == nullptr) return kMemoryFull;
+    auto* master = static_cast<Master*>(handle);
+    std::memcpy(block, master->block, std::min<size_t>(master->size, size));
+    std::free(master->block);
+    master->block = block;
+    master->size = size;
+    return 0;
+}
+
+int32_t DSDisposeHandle(void* handle) {
+    if (handle == nullptr) return 0;
+    if (failingDisposal.tick()) return kGenericError;
+    if (!live.erase(handle)) return refuseBadHandle();
+    std::free(static_cast<Master*>(handle)->block);
+    std::free(handle);
+    return 0;
+}
+
+int32_t NumericArrayResize(int32_t typeCode, int32_t dimensions, void* variable, uint32_t count) {
+    if (typeCode != ox::zud::kz::kByteTypeCode || dimensions != 1 || variable == nullptr)
+        return kBadArgument;
+    return resizeBlock(*static_cast<Handle*>(variable), uint64_t{sizeof(int32_t)} + count);
+}
+
+int32_t GGetOneErrorCode(int32_t code, HostStringHandle* variable) {
+    const std::string_view text = errorText(code);
+    return !text.empty() && storeText(*variable, text) == 0 ? 1 : 0;
+}

@@ -1,0 +1,122 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "engine/MemoryManager.h"
+#include "host_bridge/CInterfaceFunctionTable.h"
+
+// How a test inspects and breaks the stand-in engine. A process has one engine, whether it is
+// reached through libkzrt.so.17.0 or through the host program. Everything here is thread-safe.
+
+namespace kzengine {
+
+namespace entries = ws::bridge::entries;
+
+inline constexpr int32_t kLatestTableVersion = 46;
+
+KZENGINE_API const ws::bridge::CInterfaceFunctionTable* table();
+
+/// Only while nothing else uses the table.
+KZENGINE_API void setTableVersion(int32_t version);
+
+/// Forgets the ZELs given to define(), the failures, the counts of calls and the misuses, and goes
+/// back to the latest table version. What is live stays so.
+KZENGINE_API void reset();
+
+// Looking
+
+/// The calls of one entry, `entries::kCallVAV`, or only those of them for one property or method,
+/// `{entries::kGetVAVProperty, kVAVChecksumAttr}`.
+struct Site {
+    template <size_t N, class F>
+    Site(ws::bridge::Entry<N, F>, std::optional<uint32_t> propertyOrMethod = std::nullopt)
+        : entry(N), id(propertyOrMethod) {}
+
+    size_t entry;
+    std::optional<uint32_t> id;
+};
+
+/// Failed calls count too.
+KZENGINE_API size_t callsOf(size_t entry);
+template <size_t N, class F>
+size_t callsOf(ws::bridge::Entry<N, F>) {
+    return callsOf(N);
+}
+KZENGINE_API size_t totalCalls();
+
+KZENGINE_API size_t liveInstances();
+KZENGINE_API size_t liveRefnums();
+
+/// References to class objects, those held by data and those lent to the runtime.
+KZENGINE_API size_t liveObjects();
+
+/// What the engine was asked that a correct caller never asks, such as using a refnum after its
+/// close, closing a VAV that runs or releasing an object twice. A made-up refnum is only an error.
+KZENGINE_API std::vector<std::string> misuses();
+
+/// What the last instance was opened with; empty for none.
+KZENGINE_API std::string configurationPath();
+
+struct Context {
+    std::string name;
+    uint32_t flags = 0;
+    bool unattended = false;
+    bool debugServer = false;
+};
+
+/// The contexts that were created and are still referred to. The engine's main context is not
+/// among them; its name is empty.
+KZENGINE_API std::vector<Context> contexts();
+
+struct OpenVAV {
+    std::string path;  // or the name it was opened by
+    std::string context;
+    uint32_t options;
+    bool prepared;
+    bool running;
+};
+
+/// In the order of their opening.
+KZENGINE_API std::vector<OpenVAV> openVAVs();
+
+// Breaking
+//
+// A failed entry does nothing and gives the code, or null or "not numeric" if it gives a value.
+// Those that close or dispose of something do so all the same, and CopyBytes cannot fail.
+
+/// Fails every call at the site from now on. A code of 0 mends it again.
+KZENGINE_API void fail(Site site, int32_t code = kGenericError);
+
+/// Fails the n-th call from now, of whichever entry; 1 is the next and 0 none.
+KZENGINE_API void failNthCall(size_t n, int32_t code = kGenericError);
+
+/// Whether the call chosen by failNthCall is still to come.
+KZENGINE_API bool failurePending();
+
+/// Takes back the objects lent to the runtime, for a test that has broken their release.
+KZENGINE_API void dropLentObjects();
+
+/// Keeps the next call at a site waiting, before it has had any effect. Later calls pass.
+class KZENGINE_API Hold {
+public:
+    explicit Hold(Site site);
+    Hold(const Hold&) = delete;
+    Hold& operator=(const Hold&) = delete;
+    ~Hold() { release(); }
+
+    /// False if no call has come after half a minute.
+    [[nodiscard]] bool waitUntilReached() const;
+    void release() noexcept;
+
+    struct State;
+
+private:
+    std::shared_ptr<State> state_;
+};
+
+}  // namespace kzengine

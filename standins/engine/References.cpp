@@ -1,0 +1,349 @@
+#include "engine/References.h"
+
+#include <map>
+#include <mutex>
+#include <set>
+#include <utility>
+
+#include "engine/Control.h"
+#include "engine/Handles.h"
+#include "engine/Internals.h"
+#include "engine/VAV.h"
+#include "zud/ScopeExit.h"
+
+namespace kzengine {
+namespace {
+
+using namespace ws::bridge;
+
+enum class Kind { kNone, kInstance, kApp, kVAV, kProject };
+
+struct Reference {
+    explicit operator bool() const { return kind != Kind::kNone; }
+
+    Kind kind = Kind::kNone;
+    std::shared_ptr<Context> context = nullptr;
+    std::shared_ptr<VAV> vav = nullptr;
+};
+
+/// Numbers are never given out twice, so one in the range that is not live has been closed.
+struct Registry {
+    static constexpr Refnum kFirst = 0x100000;
+
+    std::mutex mutex;  // guards all of this and the properties of every Context
+    std::map<Refnum, Reference> live;
+    Refnum next = kFirst;
+    Context mainContext;
+    std::string configurationPath;
+};
+
+Registry& registry() {
+    return immortal<Registry>();
+}
+
+Reference mainApp() {
+    return {Kind::kApp, {std::shared_ptr<void>(), &registry().mainContext}};
+}
+
+Refnum add(Reference reference) {
+    const std::lock_guard lock(registry().mutex);
+    registry().live.emplace(registry().next, std::move(reference));
+    return registry().next++;
+}
+
+/// Refnum 0 is the main context's application.
+Reference find(Refnum refnum, Kind kind) {
+    if (refnum == 0 && kind == Kind::kApp) return mainApp();
+    const std::lock_guard lock(registry().mutex);
+    const auto found = registry().live.find(refnum);
+    if (found != registry().live.end()) {
+        if (found->second.kind == kind) return found->second;
+        reportMisuse("a refnum was used as one of another kind");
+    } else if (refnum >= Registry::kFirst && refnum < registry().next) {
+        reportMisuse("a refnum was used after its close");
+    }
+    return {};
+}
+
+int32_t close(Refnum& refnum, Kind kind) {
+    if (refnum == 0) return 0;
+    const Reference reference = find(refnum, kind);  // destroyed after the lock is gone
+    if (!reference) return kBadRefnum;
+    if (reference.vav && reference.vav->isRunning()) reportMisuse("a VAV was closed while it ran");
+    const std::lock_guard lock(registry().mutex);
+    if (registry().live.erase(std::exchange(refnum, 0)) == 0) {
+        reportMisuse("a refnum was closed twice");
+    }
+    return 0;
+}
+
+size_t countIf(bool isInstance) {
+    const std::lock_guard lock(registry().mutex);
+    size_t count = 0;
+    for (const auto& [refnum, reference] : registry().live) {
+        if ((reference.kind == Kind::kInstance) == isInstance) ++count;
+    }
+    return count;
+}
+
+/// Gives what `action` makes of the VAV's reference.
+template <class Action>
+int32_t withVAV(Refnum refnum, Action action) {
+    const Reference reference = find(refnum, Kind::kVAV);
+    return reference ? action(reference) : int32_t{kBadRefnum};
+}
+
+template <class T>
+T& as(void* address) {
+    return *static_cast<T*>(address);
+}
+
+/// Of a string or path argument, which may be missing.
+std::string_view textAt(void* address) {
+    return viewOfHandle(address == nullptr ? nullptr : as<HostStringHandle>(address));
+}
+
+int32_t storeNewText(void* variable, std::string_view text) {
+    as<HostStringHandle>(variable) = nullptr;
+    return storeText(as<HostStringHandle>(variable), text);
+}
+
+bool* switchOf(Context& context, PropertyId property) {
+    if (property == kAppUnattendedAttr) return &context.unattended;
+    return property == kAppDbgSrvrActiveAttr ? &context.debugServer : nullptr;
+}
+
+std::shared_ptr<Context> contextNamed(std::string_view name) {
+    const std::lock_guard lock(registry().mutex);
+    for (const auto& [refnum, reference] : registry().live) {
+        if (reference.context && reference.context->name == name) return reference.context;
+    }
+    return nullptr;
+}
+
+/// Without a name, the application's own context is meant.
+int32_t attachContext(const Reference& app, void** arguments) {
+    const std::string_view name = textAt(arguments[1]);
+    std::shared_ptr<Context> context = name.empty() ? app.context : contextNamed(name);
+    if (context == nullptr) return kNotFound;
+    as<Refnum>(arguments[0]) = add({Kind::kApp, std::move(context)});
+    return 0;
+}
+
+int32_t createContext(void** arguments) {
+    Context context{std::string(textAt(arguments[1])), as<uint32_t>(arguments[3])};
+    as<Refnum>(arguments[0]) = add({Kind::kApp, std::make_shared<Context>(std::move(context))});
+    return 0;
+}
+
+int32_t getFileVersion(void** arguments) {
+    const std::shared_ptr<const ZEL> zel = findZEL(textAt(arguments[1]));
+    return zel ? storeNewText(arguments[0], zel->fileVersion) : int32_t{kNotFound};
+}
+
+/// Its elements are lent handles, which the array does not own.
+const Type& objectListType() {
+    static const Type& type = *new Type(Type::array(Type::object()));
+    return type;
+}
+
+int32_t releaseObjects(void** arguments) {
+    const Value objects(objectListType(), arguments[1]);
+    for (size_t i = 0; i < objects.count(); ++i) {
+        if (const int32_t error = releaseLentObject(objects[i].raw<ObjectHandle>())) return error;
+    }
+    return 0;
+}
+
+}  // namespace
+
+size_t liveInstances() {
+    return countIf(true);
+}
+
+size_t liveRefnums() {
+    return countIf(false);
+}
+
+std::string configurationPath() {
+    const std::lock_guard lock(registry().mutex);
+    return registry().configurationPath;
+}
+
+std::vector<Context> contexts() {
+    std::vector<Context> result;
+    std::set<const Context*> seen{nullptr, &registry().mainContext};
+    const std::lock_guard lock(registry().mutex);
+    for (const auto& [refnum, reference] : registry().live) {
+        if (seen.insert(reference.context.get()).second) result.push_back(*reference.context);
+    }
+    return result;
+}
+
+std::vector<OpenVAV> openVAVs() {
+    std::vector<OpenVAV> result;
+    const std::lock_guard lock(registry().mutex);
+    for (const auto& [refnum, reference] : registry().live) {
+        if (VAV* vav = reference.vav.get()) {
+            result.push_back({vav->path(), reference.context->name, vav->options(),
+                              vav->isPrepared(), vav->isRunning()});
+        }
+    }
+    return result;
+}
+
+namespace references {
+
+int32_t openEngine(EngineInstance* instance, int32_t a, int32_t b) {
+    return openConfiguredEngine(instance, a, b, "");
+}
+
+int32_t openConfiguredEngine(EngineInstance* instance, int32_t, int32_t, const char* configPath) {
+    {
+        const std::lock_guard lock(registry().mutex);
+        registry().configurationPath = configPath;
+    }
+    *instance = add({Kind::kInstance});
+    return 0;
+}
+
+int32_t startEngine(EngineInstance instance) {
+    return find(instance, Kind::kInstance) ? 0 : int32_t{kBadRefnum};
+}
+
+int32_t closeEngine(EngineInstance instance) {
+    return close(instance, Kind::kInstance);
+}
+
+int32_t openApp(const char*, uint32_t, int32_t, Refnum* app, char*) {
+    *app = add(mainApp());
+    return 0;
+}
+
+int32_t checkApp(Refnum app, Word, Word) {
+    return find(app, Kind::kApp) ? 0 : int32_t{kBadRefnum};
+}
+
+int32_t closeApp(Refnum* refnum) {
+    return close(*refnum, Kind::kApp);
+}
+
+int32_t getAppProperty(Refnum refnum, PropertyId property, void* value, char*) {
+    const Reference app = find(refnum, Kind::kApp);
+    if (!app) return kBadRefnum;
+    if (property == kAppContextNameAttr) return storeNewText(value, app.context->name);
+    const bool* flag = switchOf(*app.context, property);
+    if (flag == nullptr && property != kAppProbeAttr) return kNotSupported;
+    const std::lock_guard lock(registry().mutex);
+    as<int32_t>(value) = flag == nullptr || *flag ? 1 : 0;
+    return 0;
+}
+
+int32_t setAppProperty(Refnum refnum, PropertyId property, const void* value, char*) {
+    const Reference app = find(refnum, Kind::kApp);
+    if (!app) return kBadRefnum;
+    bool* flag = switchOf(*app.context, property);
+    if (flag == nullptr) return kNotSupported;
+    const std::lock_guard lock(registry().mutex);
+    *flag = *static_cast<const int32_t*>(value) != 0;
+    return 0;
+}
+
+int32_t invokeAppMethod(Refnum refnum, MethodId method, int32_t count, void** arguments, char*) {
+    const Reference app = find(refnum, Kind::kApp);
+    if (!app) return kBadRefnum;
+    if (method == kAppAttachContextMethod && count == 2) return attachContext(app, arguments);
+    if (method == kAppCreateContextMethod && count == 5) return createContext(arguments);
+    if (method == kAppGetFileVersionMethod && count == 3) return getFileVersion(arguments);
+    if (method == kAppReleaseObjectsMethod && count == 2) return releaseObjects(arguments);
+    return kNotSupported;
+}
+
+TypeDescriptor propertyType(Refnum, PropertyId property) {
+    static const Type text = Type::string();
+    static const Type number = Type::of<int32_t>();
+    return property == kAppContextNameAttr || property == kVAVPathAttr ? &text : &number;
+}
+
+TypeDescriptor methodArgType(Refnum refnum, MethodId method, int32_t index) {
+    const bool known = method == kAppReleaseObjectsMethod && index == 1;
+    return known && find(refnum, Kind::kApp) ? &objectListType() : nullptr;
+}
+
+int32_t openVAV(Refnum appRefnum, const char* path, HostStringHandle, uint32_t options,
+                Refnum* refnum, TerminalSlot** slots, ConnTypeHandle* connType, char*) {
+    const Reference app = find(appRefnum, Kind::kApp);
+    if (!app) return kBadRefnum;
+    std::shared_ptr<const ZEL> zel = findZEL(path);
+    if (zel == nullptr) return kNotFound;
+    auto vav = std::make_shared<VAV>(std::move(zel), path, options);
+    if (slots != nullptr && connType != nullptr) vav->prepare(*slots, *connType);
+    *refnum = add({Kind::kVAV, app.context, std::move(vav)});
+    return 0;
+}
+
+int32_t closeVAV(Refnum* refnum) {
+    return close(*refnum, Kind::kVAV);
+}
+
+int32_t getVAVProperty(Refnum refnum, PropertyId property, void* value, char*) {
+    return withVAV(refnum, [&](const Reference& found) -> int32_t {
+        switch (property) {
+            case kVAVPathAttr: return storeNewText(value, found.vav->path());
+            case kVAVOwningAppAttr: as<Refnum>(value) = add({Kind::kApp, found.context}); return 0;
+            case kVAVChecksumAttr: as<int32_t>(value) = found.vav->zel().checksum; return 0;
+            default: return kNotSupported;
+        }
+    });
+}
+
+int32_t invokeVAVMethod(Refnum refnum, MethodId method, int32_t count, void**, char*) {
+    return withVAV(refnum, [&](const Reference& found) -> int32_t {
+        if (method != kVAVAbortMethod || count != 0) return kNotSupported;
+        found.vav->abort();
+        return 0;
+    });
+}
+
+int32_t prepareVAV(Refnum refnum, TerminalSlot** slots, ConnTypeHandle* connType, char*) {
+    return withVAV(refnum, [&](const Reference& found) {
+        found.vav->prepare(*slots, *connType);
+        return 0;
+    });
+}
+
+int32_t unprepareVAV(Refnum refnum, char*) {
+    return withVAV(refnum, [](const Reference& found) { return found.vav->unprepare(); });
+}
+
+int32_t preCallVAV(Refnum refnum) {
+    return withVAV(refnum, [](const Reference& found) {
+        return found.vav->isPrepared() ? 0 : int32_t{kWrongState};
+    });
+}
+
+int32_t callVAV(Refnum refnum, Word, Word, char*) {
+    return withVAV(refnum, [](const Reference& found) { return found.vav->run(); });
+}
+
+int32_t prepareClassInput(Refnum refnum, ObjectHandle* object) {
+    return withVAV(refnum, [&](const Reference&) { return checkLentObject(*object); });
+}
+
+int32_t openProject(Refnum app, const char* path, Refnum* project, Refnum* projectApp, char*) {
+    if (!find(app, Kind::kApp)) return kBadRefnum;
+    const auto context = std::make_shared<Context>(Context{path});
+    *projectApp = add({Kind::kApp, context});
+    ox::zud::ScopeExit undo([&] { closeApp(projectApp); });
+    *project = add({Kind::kProject, context});
+    undo.dismiss();
+    return 0;
+}
+
+int32_t closeProject(Refnum* project, Refnum* projectApp) {
+    const int32_t error = close(*project, Kind::kProject);
+    return error != 0 ? error : closeApp(projectApp);
+}
+
+}  // namespace references
+}  // namespace kzengine

@@ -1,0 +1,43 @@
+#pragma once
+
+#include <cstdint>
+
+#include "host_bridge/CInterfaceFunctionTable.h"
+
+// The entries that deal with engine instances and refnums, with the table's signatures. They may
+// throw std::bad_alloc, and then leave nothing behind.
+
+namespace kzengine::references {
+
+using namespace ws::bridge;
+
+int32_t openEngine(EngineInstance* instance, int32_t, int32_t);
+int32_t openConfiguredEngine(EngineInstance* instance, int32_t, int32_t, const char* configPath);
+int32_t startEngine(EngineInstance instance);
+int32_t closeEngine(EngineInstance instance);
+
+/// Every machine is this one.
+int32_t openApp(const char*, uint32_t, int32_t, Refnum* app, char*);
+int32_t checkApp(Refnum app, Word, Word);
+entries::Close closeApp;
+entries::GetProperty getAppProperty;
+entries::SetProperty setAppProperty;
+entries::InvokeMethod invokeAppMethod;
+entries::GetPropertyType propertyType;
+entries::GetMethodArgType methodArgType;
+
+entries::OpenVAV openVAV;
+entries::Close closeVAV;
+entries::GetProperty getVAVProperty;
+entries::InvokeMethod invokeVAVMethod;
+int32_t prepareVAV(Refnum vav, TerminalSlot** slots, ConnTypeHandle* connType, char*);
+int32_t unprepareVAV(Refnum vav, char*);
+int32_t preCallVAV(Refnum vav);
+entries::RunVAV callVAV;
+int32_t prepareClassInput(Refnum vav, ObjectHandle* object);
+
+/// A project is empty: it has a context named like its path, and no properties, methods or items.
+int32_t openProject(Refnum app, const char* path, Refnum* project, Refnum* projectApp, char*);
+int32_t closeProject(Refnum* project, Refnum* projectApp);
+
+}  // namespace kzengine::references

@@ -1,0 +1,308 @@
+// The call-in table: the entries that work on data, and the gate in front of every entry.
+
+#include <concepts>
+#include <cstring>
+#include <tuple>
+#include <type_traits>
+#include <utility>
+
+#include "engine/Control.h"
+#include "engine/Handles.h"
+#include "engine/Internals.h"
+#include "engine/References.h"
+
+namespace kzengine {
+namespace {
+
+using namespace ws::bridge;
+
+/// Null unless the descriptor is one of that code.
+const Type* typeOf(TypeDescriptor descriptor, TypeCode code) {
+    const bool matches = descriptor != nullptr && descriptor->code == code;
+    return matches ? static_cast<const Type*>(descriptor) : nullptr;
+}
+
+TypeDescriptor terminalType(ConnTypeHandle connType, uint32_t connector) {
+    for (const Terminal& terminal : static_cast<const ZEL*>(connType)->terminals) {
+        if (terminal.connector == connector) return &terminal.type;
+    }
+    return nullptr;
+}
+
+NumericKind numericKind(TypeDescriptor type) {
+    return type == nullptr ? NumericKind::kNotNumeric : numericKindOf(type->code);
+}
+
+TypeDescriptor underlyingType(TypeDescriptor type) {
+    const Type* wrapper = typeOf(type, kWrappedCode);
+    return wrapper == nullptr ? nullptr : &wrapper->parts.front();
+}
+
+int32_t isWrappedType(TypeDescriptor type) {
+    return underlyingType(type) != nullptr ? 1 : 0;
+}
+
+// Strings and paths. A variable that already holds one has it replaced.
+
+int32_t stringFromBytes(HostStringHandle* variable, int32_t length, const char* text) {
+    if (variable == nullptr || length < 0) return kBadArgument;
+    return storeText(*variable, {text, static_cast<size_t>(length)});
+}
+
+int32_t resizeString(HostStringHandle* variable, uint32_t blockSize) {
+    if (variable == nullptr || blockSize < sizeof(int32_t)) return kBadArgument;
+    return resizeBlock(*variable, blockSize);
+}
+
+int32_t disposeString(HostStringHandle string) {
+    return DSDisposeHandle(string);
+}
+
+int32_t pathFromBytes(const char* text, int32_t length, EnginePath* variable) {
+    if (variable == nullptr) return kBadArgument;
+    auto string = static_cast<HostStringHandle>(*variable);
+    const int32_t error = stringFromBytes(&string, length, text);
+    *variable = string;
+    return error;
+}
+
+int32_t pathFromCString(const char* text, EnginePath* variable) {
+    return pathFromBytes(text, static_cast<int32_t>(std::strlen(text)), variable);
+}
+
+int32_t pathToString(EnginePath path, HostStringHandle* variable) {
+    return storeText(*variable, viewOfHandle(static_cast<HostStringHandle>(path)));
+}
+
+void disposePath(EnginePath* variable) {
+    DSDisposeHandle(std::exchange(*variable, nullptr));
+}
+
+void copyBytes(const void* source, void* destination, int32_t count) {
+    if (count > 0) std::memmove(destination, source, count);
+}
+
+// Arrays and clusters
+
+int32_t allocateArray(TypeDescriptor type, int32_t count, DataHandle* variable) {
+    const Type* array = typeOf(type, kArrayCode);
+    if (array == nullptr || count < 0) return kBadArgument;
+    *variable = nullptr;
+    const uint64_t elementSize = array->parts.front().size;
+    return resizeBlock(*variable, elementsOffset(*array) + count * elementSize);
+}
+
+int32_t disposeData(TypeDescriptor type, void* data) {
+    if (type == nullptr || data == nullptr) return kBadArgument;
+    Value(*static_cast<const Type*>(type), data).dispose();
+    return 0;
+}
+
+void* arrayElement(TypeDescriptor type, void* block, int32_t index, TypeDescriptor* elementType) {
+    const Type* array = typeOf(type, kArrayCode);
+    if (array == nullptr || static_cast<size_t>(index) >= elementCount(*array, block)) {
+        return nullptr;
+    }
+    const Value element = Value(*array, &block)[index];
+    if (elementType != nullptr) *elementType = &element.type();
+    return element.data();
+}
+
+void* clusterElement(TypeDescriptor type, void* data, int32_t index, TypeDescriptor* elementType) {
+    const Type* cluster = typeOf(type, kClusterCode);
+    if (cluster == nullptr || static_cast<size_t>(index) >= cluster->parts.size()) return nullptr;
+    const Value field = Value(*cluster, data)[index];
+    if (elementType != nullptr) *elementType = &field.type();
+    return field.data();
+}
+
+void* firstArrayElement(TypeDescriptor* type, void* block, Word* step) {
+    void* first = arrayElement(*type, block, 0, type);
+    if (first != nullptr) *step = static_cast<const Type*>(*type)->size;
+    return first;
+}
+
+void* nextArrayElement(TypeDescriptor, void* element, Word step) {
+    return element == nullptr ? nullptr : static_cast<char*>(element) + step;
+}
+
+TypeDescriptor firstFieldType(TypeDescriptor type) {
+    const Type* cluster = typeOf(type, kClusterCode);
+    return cluster == nullptr || cluster->parts.empty() ? nullptr : cluster->parts.data();
+}
+
+void* nextField(TypeDescriptor* type, void* element) {
+    const auto* field = static_cast<const Type*>(*type);
+    if (field == nullptr || element == nullptr || !field->hasNextField) return nullptr;
+    const Type* next = field + 1;
+    *type = next;
+    return static_cast<char*>(element) + (next->offset - field->offset);
+}
+
+// Objects
+
+int32_t objectOfData(void* data, ObjectHandle* lent) {
+    return lendObject(*static_cast<ObjectHandle*>(data), *lent);
+}
+
+int32_t adoptClassInput(void* data, TypeDescriptor type) {
+    if (typeOf(type, kObjectCode) == nullptr) return kBadArgument;
+    return adoptObject(*static_cast<ObjectHandle*>(data));
+}
+
+// The gate
+
+/// What an entry still does when a test makes it fail.
+enum class WhenFailed { kDoesNothing, kDoesItsWork };
+
+/// What an entry of this kind gives for a failure.
+template <class Result, bool kIsStatus>
+Result failure([[maybe_unused]] int32_t code) {
+    if constexpr (kIsStatus) return code;
+    if constexpr (std::is_same_v<Result, NumericKind>) return NumericKind::kNotNumeric;
+    return Result();
+}
+
+/// A property or method id follows the refnum in every entry that has one.
+template <std::same_as<uint32_t> Id, class... Rest>
+uint32_t idAmong(Refnum, Id id, Rest...) {
+    return id;
+}
+uint32_t idAmong(...) {
+    return 0;
+}
+
+/// For the entries that have nothing to work on in this engine.
+template <class Result, class... Arguments>
+Result unsupported(Arguments...) {
+    return failure<Result, std::is_same_v<Result, int32_t>>(kNotSupported);
+}
+
+template <size_t N, bool kIsStatus, auto kBody, WhenFailed kWhenFailed, class Result,
+          class... Arguments>
+Result gate(Arguments... arguments) noexcept {
+    try {
+        const int32_t code = admitCall(N, idAmong(arguments...));
+        if (code == 0) return kBody(arguments...);
+        if (kWhenFailed == WhenFailed::kDoesItsWork) kBody(arguments...);
+        return failure<Result, kIsStatus>(code);
+    } catch (const std::bad_alloc&) {
+        return failure<Result, kIsStatus>(kMemoryFull);
+    } catch (...) {
+        return failure<Result, kIsStatus>(kGenericError);
+    }
+}
+
+/// The words of the entries that the runtime never calls are null.
+struct Table : CInterfaceFunctionTable {
+    Table() : CInterfaceFunctionTable{{kLatestTableVersion}} {
+        installReferences();
+        installData();
+    }
+
+    template <auto kBody, WhenFailed kWhenFailed = WhenFailed::kDoesNothing,
+              template <size_t, class> class Kind, size_t N, class Result, class... Arguments>
+    void install(Kind<N, Result(Arguments...)> entry) {
+        static_assert(std::is_same_v<decltype(kBody), Result (*)(Arguments...)>);
+        constexpr bool kIsStatus =
+            std::is_same_v<decltype(entry), StatusEntry<N, Result(Arguments...)>>;
+        words[N] =
+            reinterpret_cast<Word>(&gate<N, kIsStatus, kBody, kWhenFailed, Result, Arguments...>);
+    }
+
+    template <auto kBody, class Entry>
+    void installUnfailing(Entry entry) {
+        install<kBody, WhenFailed::kDoesItsWork>(entry);
+    }
+
+    template <template <size_t, class> class Kind, size_t N, class Result, class... Arguments>
+    void installUnsupported(Kind<N, Result(Arguments...)> entry) {
+        install<&unsupported<Result, Arguments...>>(entry);
+    }
+
+    void installReferences();
+    void installData();
+};
+
+void Table::installReferences() {
+    using namespace entries;
+    using namespace references;
+    install<openEngine>(kOpenEngine);
+    install<openConfiguredEngine>(kOpenConfiguredEngine);
+    install<startEngine>(kStartEngine);
+    installUnfailing<closeEngine>(kCloseEngine);
+
+    install<openApp>(kOpenAppRef);
+    install<checkApp>(kAppEntry60);
+    install<getAppProperty>(kGetAppProperty);
+    install<setAppProperty>(kSetAppProperty);
+    install<invokeAppMethod>(kInvokeAppMethod);
+    install<propertyType>(kGetAppPropertyType);
+    install<methodArgType>(kGetAppMethodArgType);
+    installUnfailing<closeApp>(kCloseAppRef);
+
+    install<openVAV>(kOldOpenVAVRef);
+    install<openVAV>(kOpenVAVRef);
+    install<openVAV>(kOpenVAVRefByName);
+    install<getVAVProperty>(kGetVAVProperty);
+    install<invokeVAVMethod>(kInvokeVAVMethod);
+    install<propertyType>(kGetVAVPropertyType);
+    install<prepareVAV>(kPrepareVAV);
+    install<unprepareVAV>(kUnprepareVAV);
+    install<preCallVAV>(kPreCallVAV);
+    install<callVAV>(kCallVAV);
+    install<callVAV>(kCallVAV2017);
+    install<prepareClassInput>(kPrepareClassInput);
+    installUnfailing<closeVAV>(kCloseVAVRef);
+
+    install<openProject>(kOpenProject);
+    installUnfailing<closeProject>(kCloseProject);
+
+    std::apply([&](auto... entry) { (installUnsupported(entry), ...); },
+               std::tuple(kSetVAVProperty, kGetVAVMethodArgType, kGetProjectProperty,
+                          kSetProjectProperty, kInvokeProjectMethod, kGetProjectPropertyType,
+                          kGetProjectMethodArgType, kCloseProjectItem, kGetProjectItemProperty,
+                          kSetProjectItemProperty, kInvokeProjectItemMethod,
+                          kGetProjectItemPropertyType, kGetProjectItemMethodArgType));
+}
+
+void Table::installData() {
+    using namespace entries;
+    install<terminalType>(kGetTerminalType);
+    install<numericKind>(kGetNumericKind);
+    install<underlyingType>(kGetUnderlyingType);
+    install<isWrappedType>(kIsWrappedType);
+
+    install<stringFromBytes>(kLStrFromPtr);
+    install<resizeString>(kResizeLStr);
+    install<pathFromBytes>(kPathFromPtr);
+    install<pathFromCString>(kPathFromCString);
+    install<pathToString>(kPathToLStr);
+    installUnfailing<disposeString>(kDisposeLStr);
+    installUnfailing<disposePath>(kDisposePath);
+    installUnfailing<copyBytes>(kCopyBytes);
+
+    install<allocateArray>(kAllocateData);
+    install<arrayElement>(kGetArrayElementPtr);
+    install<clusterElement>(kGetClusterElementPtr);
+    install<firstArrayElement>(kFirstArrayElement);
+    install<nextArrayElement>(kNextArrayElement);
+    install<firstFieldType>(kFirstClusterElementType);
+    install<nextField>(kNextClusterElement);
+    installUnfailing<disposeData>(kDisposeData);
+
+    install<objectOfData>(kGetClassObjectRef);
+    install<adoptClassInput>(kAdoptClassInput);
+}
+
+}  // namespace
+
+const CInterfaceFunctionTable* table() {
+    return &immortal<Table>();
+}
+
+void setTableVersion(int32_t version) {
+    immortal<Table>().words[0] = static_cast<Word>(version);
+}
+
+}  // namespace kzengine

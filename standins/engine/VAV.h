@@ -1,0 +1,59 @@
+#pragma once
+
+#include <array>
+#include <chrono>
+#include <condition_variable>
+#include <cstdint>
+#include <list>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <string_view>
+
+#include "engine/ZEL.h"
+
+namespace kzengine {
+
+/// One opened ZEL, with terminal data of its own while it is prepared. Thread-safe.
+class VAV {
+public:
+    VAV(std::shared_ptr<const ZEL> zel, std::string_view path, uint32_t options)
+        : zel_(std::move(zel)), path_(path), options_(options) {}
+
+    const ZEL& zel() const { return *zel_; }
+    const std::string& path() const { return path_; }
+    uint32_t options() const { return options_; }
+    bool isPrepared();
+    bool isRunning();
+
+    /// The connector-type handle is the address of the ZEL.
+    void prepare(ws::bridge::TerminalSlot*& slots, ws::bridge::ConnTypeHandle& connType);
+    int32_t unprepare();
+
+    int32_t run();
+
+    /// Reaches only a run that has begun.
+    void abort();
+
+    // For the body of a run.
+    Value terminal(std::string_view name) const;
+    bool waitForAbort(std::chrono::milliseconds limit);
+
+private:
+    struct Terminals {
+        std::list<Variable> variables;
+        std::array<ws::bridge::TerminalSlot, 256> slots{};  // null where there is no terminal
+    };
+
+    const std::shared_ptr<const ZEL> zel_;
+    const std::string path_;
+    const uint32_t options_;
+
+    std::mutex mutex_;  // guards what follows; terminals_ does not change during a run
+    std::condition_variable abortArrived_;
+    std::unique_ptr<Terminals> terminals_;
+    bool running_ = false;
+    bool aborted_ = false;
+};
+
+}  // namespace kzengine
