@@ -21,10 +21,10 @@ using Refnum = uint32_t;
 using EngineInstance = uint32_t;
 using PropertyId = uint32_t;
 using MethodId = uint32_t;
+using ObjectHandle = uint32_t;
 
 // Values whose insides are the engine's own.
 using EnginePath = void*;
-using ObjectHandle = void*;
 using ConnTypeHandle = void*;
 
 /// Points at a pointer to a block that the engine may move. An array's block begins with one
