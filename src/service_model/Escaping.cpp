@@ -1,7 +1,7 @@
 #include "service_model/Escaping.h"
 
 #include <array>
-#include <cstdint>
+#include <string_view>
 
 #include "service_model/Loggers.h"
 
@@ -45,7 +45,7 @@ View jsonEscapeOf(wchar_t c) {
         case L'\f': return LR"(\f)";
         default: break;
     }
-    const auto code = static_cast<uint32_t>(c);
+    const auto code = std::char_traits<wchar_t>::to_int_type(c);
     if (code >= kControlEscapes.size()) return {};
     return {kControlEscapes[code].data(), kControlEscapes[code].size()};
 }
