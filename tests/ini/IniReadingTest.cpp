@@ -3,33 +3,11 @@
 #include <chrono>
 #include <cmath>
 #include <filesystem>
-#include <new>
 #include <utility>
 
 #include "ini/IniTestSupport.h"
+#include "support/FailingNew.h"
 #include "support/TempDirectory.h"
-
-namespace {
-
-/// How many more allocations succeed before one fails; negative for all of them.
-int allocationsBeforeFailure = -1;
-
-}  // namespace
-
-void* operator new(size_t size, const std::nothrow_t&) noexcept {
-    if (allocationsBeforeFailure >= 0 && allocationsBeforeFailure-- == 0) return nullptr;
-    return std::malloc(size);
-}
-void* operator new(size_t size) {
-    if (void* block = operator new(size, std::nothrow)) return block;
-    throw std::bad_alloc();
-}
-void operator delete(void* block) noexcept {
-    std::free(block);
-}
-void operator delete(void* block, size_t) noexcept {
-    std::free(block);
-}
 
 namespace ox::ini {
 namespace {
@@ -301,15 +279,15 @@ TEST(IniReading, ExhaustedMemoryIsReportedAndLeavesAUsableHandle) {
         if (result >= 0) result = IniFile_PutQuotedString(ini, "new", "k", filler.c_str());
         return result >= 0 ? IniFile_Write(ini, path.c_str()) : result;
     };
-    for (int allowed = 0;; ++allowed) {
-        allocationsBeforeFailure = allowed;
+    for (int n = 1;; ++n) {
+        test::newsUntilFailure = n;
         const IniFilePtr ini = create();
         const int32_t result = ini ? work(ini.get()) : kOutOfMemory;
-        if (std::exchange(allocationsBeforeFailure, -1) >= 0) {
+        if (std::exchange(test::newsUntilFailure, 0) > 0) {
             EXPECT_EQ(result, 0);
             break;
         }
-        ASSERT_EQ(result, -12) << allowed;
+        ASSERT_EQ(result, -12) << n;
         if (!ini) continue;
         EXPECT_FALSE(describe(ini).ends_with("[new]"));
         EXPECT_EQ(std::distance(std::filesystem::directory_iterator(directory.path()), {}), 1);

@@ -1,34 +1,13 @@
 #include <cstdlib>
-#include <new>
 
 #include <gmock/gmock.h>
 
 #include "service_model/Loggers.h"
 #include "service_model/StatusCodes.h"
 #include "service_model/WSShared.h"
+#include "support/FailingNew.h"
 #include "support/TempDirectory.h"
 #include "support/TraceCapture.h"
-
-namespace {
-
-/// Counts down with each `new`, and fails the one that brings it to 0.
-int newsUntilFailure = 0;
-
-}  // namespace
-
-void* operator new(size_t size, const std::nothrow_t&) noexcept {
-    return newsUntilFailure > 0 && --newsUntilFailure == 0 ? nullptr : std::malloc(size);
-}
-void* operator new(size_t size) {
-    if (void* block = operator new(size, std::nothrow)) return block;
-    throw std::bad_alloc();
-}
-void operator delete(void* block) noexcept {
-    std::free(block);
-}
-void operator delete(void* block, size_t) noexcept {
-    std::free(block);
-}
 
 namespace ws::shared {
 namespace {
@@ -110,9 +89,9 @@ TEST(WSShared, AStartWithoutMemoryLeavesNothingBehind) {
     int failedStarts = 0;
     for (int n = 1, unused = 0; unused == 0; ++n) {
         auto status = StatusChain::cleared();
-        newsUntilFailure = n;
+        test::newsUntilFailure = n;
         InitWSShared(status);
-        unused = std::exchange(newsUntilFailure, 0);
+        unused = std::exchange(test::newsUntilFailure, 0);
 
         EXPECT_EQ(status.code(), isStarted() ? 0 : codes::kModelUnavailable);
         if (status.isError()) {
