@@ -22,4 +22,9 @@ struct RoutingTemplateElement {
 
 using ElementList = std::vector<std::unique_ptr<RoutingTemplateElement>>;
 
+/// For the parsers' actions. Without room for the element it logs an error under `where` and sets
+/// kModelUnavailable, since a list with a gap would stand for another path.
+void appendElement(ElementList& elements, RoutingTemplateElement::Type type, std::string_view text,
+                   const char* where, StatusChain& status);
+
 }  // namespace ws::shared

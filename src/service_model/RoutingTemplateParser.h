@@ -25,11 +25,9 @@ public:
     const ElementList& elements() const { return elements_; }
 
 private:
-    template <RoutingTemplateElement::Type>
-    struct PushFunctor;
-    using PushFixedFunctor = PushFunctor<RoutingTemplateElement::Type::Fixed>;
-    using PushVariableFunctor = PushFunctor<RoutingTemplateElement::Type::Variable>;
-    using PushWildCardVariableFunctor = PushFunctor<RoutingTemplateElement::Type::WildCard>;
+    struct PushFixedFunctor;
+    struct PushVariableFunctor;
+    struct PushWildCardVariableFunctor;
 
     Kind kind_;
     ElementList elements_;

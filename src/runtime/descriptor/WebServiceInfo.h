@@ -21,6 +21,7 @@ class VAVInfo;
 namespace ws::runtime {
 
 class DescriptorFile;
+class Section;
 
 /// The descriptor of one service: all that its WebService.ini says, and its present state.
 ///
@@ -151,9 +152,8 @@ private:
     // ServiceSection.cpp
     WSRUNTIME_LOCAL void parseServiceSection(DescriptorFile& file, NameList& permissions,
                                              IPermissionManager* manager, StatusChain& status);
-    WSRUNTIME_LOCAL void parseEngineKeys(DescriptorFile& file, StatusChain& status);
-    WSRUNTIME_LOCAL void parseLibraryKeys(DescriptorFile& file, StatusChain& status);
-    WSRUNTIME_LOCAL void parseListedSections(DescriptorFile& file, NameList& permissions,
+    WSRUNTIME_LOCAL void parseEngineKeys(const Section& service, StatusChain& status);
+    WSRUNTIME_LOCAL void parseListedSections(const Section& service, NameList& permissions,
                                              IPermissionManager* manager, StatusChain& status);
 
     // AttributeSections.cpp

@@ -1,0 +1,38 @@
+#pragma once
+
+#include <boost/spirit/include/classic_chset.hpp>
+#include <boost/spirit/include/classic_core.hpp>
+
+#include "service_model/Foundation.h"
+#include "service_model/LocaleText.h"
+
+// What the library's small grammars share. Include it from .cpp files only.
+//
+// Each grammar is a plain Spirit expression, built for one parse. Spirit's grammar<> class is not
+// used: it keeps process-wide state without a lock, and paths are parsed on many threads at once.
+
+namespace ws::shared::grammar {
+
+using boost::spirit::classic::anychar_p;
+using boost::spirit::classic::ch_p;
+using CharSet = boost::spirit::classic::chset<char>;
+
+/// The name of a variable or of a default value.
+inline auto name() {
+    return +CharSet("a-zA-Z0-9_");
+}
+
+/// Runs the actions of what matches, even if the rest of the text does not.
+template <class Parser>
+bool matchesAll(const ANSIString& text, const Parser& parser) {
+    return boost::spirit::classic::parse(text.begin(), text.end(), parser).full;
+}
+
+/// As matchesAll on the narrow form of `text`, which must have one byte for each character.
+template <class Parser>
+bool matchesAllAsSingleBytes(const String& text, const Parser& parser) {
+    const ANSIString bytes = narrow(text);
+    return matchesAll(bytes, parser) && bytes.size() == text.size();
+}
+
+}  // namespace ws::shared::grammar
