@@ -103,7 +103,8 @@ void* arrayElement(TypeDescriptor type, void* block, int32_t index, TypeDescript
     if (array == nullptr || static_cast<size_t>(index) >= elementCount(*array, block)) {
         return nullptr;
     }
-    const Value element = Value(*array, &block)[index];
+    DataHandle handle = &block;
+    const Value element = Value(*array, &handle)[index];
     if (elementType != nullptr) *elementType = &element.type();
     return element.data();
 }
