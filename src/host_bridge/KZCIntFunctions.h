@@ -178,6 +178,9 @@ public:
     int32_t LStrFromPtr(HostStringHandle* handle, int32_t length, const char* text) const {
         return call(entries::kLStrFromPtr, handle, length, text);
     }
+    int32_t ResizeLStr(HostStringHandle* handle, uint32_t blockSize) const {
+        return call(entries::kResizeLStr, handle, blockSize);
+    }
     int32_t DisposeLStr(HostStringHandle handle) const {
         return call(entries::kDisposeLStr, handle);
     }
@@ -229,7 +232,6 @@ public:
     int32_t Entry31(Word a) const { return status<31>(a); }
     int32_t Entry36(Word a, Word b) const { return status<36>(a, b); }
     int32_t Entry40(Word a, Word b, Word c) const { return status<40>(a, b, c); }
-    int32_t Entry42(Word a, Word b) const { return status<42>(a, b); }
     int32_t Entry47(Word a, Word b, Word c) const { return status<47>(a, b, c); }
     int32_t Entry48(Word a, Word b, Word c) const { return status<48>(a, b, c); }
     int32_t Entry49(Word a, Word b) const { return status<49>(a, b); }

@@ -116,6 +116,7 @@ const struct {
     {invoke<&F::LStrFromPtr>, 34, 1, kNotGated},
     {invoke<&F::PathFromPtr>, 35, 1, kNotGated},
     {invoke<&F::PathToLStr>, 37, 1, kNotGated},
+    {invoke<&F::ResizeLStr>, 42, 1, kNotGated},
     {invoke<&F::DisposeLStr>, 43, 1, kNotGated},
     {invoke<&F::DisposePath>, 44, 0, kNotGated},
     {invoke<&F::CopyBytes>, 45, 0, kNotGated},
