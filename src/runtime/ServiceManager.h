@@ -26,6 +26,7 @@ class IRequestAPIHandler;
 class ServiceLease;
 class ServiceRegistry;
 class VAVApplicationServer;
+class WebService;
 class WebServiceInfo;
 
 /// The loaded services of the process, and the object through which the web server drives them.
@@ -127,7 +128,11 @@ public:
     void RunVAV(uint32_t handle, shared::VAVInfo* vav, uint32_t requestId, StatusChain& status);
 
 private:
-    /// Deletes a service, and hard-stops it if its requests take longer than `patience`, which is
+    /// Null with an error in the status. `where` is for the trace.
+    std::unique_ptr<WebService> createService(WebServiceInfo& info, const char* where,
+                                              StatusChain& status);
+
+    /// Deletes a service, and aborts its runs if its requests take longer than `patience`, which is
     /// in milliseconds. False when there is no such service, or another thread is deleting it.
     bool unload(uint32_t handle, uint32_t patience);
 

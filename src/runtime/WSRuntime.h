@@ -11,15 +11,17 @@ namespace ws::runtime {
 /// Starts the runtime if need be and returns the process's one service manager, or null with an
 /// error in the status.
 ///
-/// Calls are counted, and so are most failures: follow each call with a ReleaseWSRuntime. A call
-/// that throws, or that is given a status which already holds an error, is not counted.
+/// Each call that succeeds needs a ReleaseWSRuntime. A failed one holds on to nothing, but is
+/// counted too and so needs its release, unless it threw, was given a status that already held an
+/// error, or had no memory for the logger or the manager.
 WSRUNTIME_API ServiceManager* InitWSRuntime(StatusChain& status);
 
 /// The last release shuts every service down and deletes it, and then the manager. That can take
 /// the whole shutdown budget, and 7 seconds more if a service ever had a private engine context.
 ///
 /// Requests under way are waited for and can use the request functions to their end, but the web
-/// server must make no new call on the manager. A release too many does nothing.
+/// server must make no new call on the manager. An exception from a C service's Finalize is only
+/// traced. A release too many does nothing.
 WSRUNTIME_API void ReleaseWSRuntime();
 
 }  // namespace ws::runtime
