@@ -17,6 +17,7 @@
 #include "host_bridge/RuntimeLib.h"
 #include "host_bridge/VAVRef.h"
 #include "support/EngineTest.h"
+#include "support/FailingNew.h"
 
 // This program has the engine built in, besides finding its library. The fixture fails a test that
 // leaks a handle, a refnum or a run-time, or uses one after its close.
@@ -88,7 +89,8 @@ protected:
         RefPtr<I_VAVRef> vav;
         const Result result =
             app->CreateVAVRef("/x/Twice.vav", "a name", 0, prepare, vav.out(), &error_);
-        EXPECT_EQ(result, vav ? kOk : kEngineFailure);
+        EXPECT_EQ(result == kOk, static_cast<bool>(vav));
+        EXPECT_EQ(result == kOk, error_ == 0);
         return vav;
     }
 
@@ -623,8 +625,12 @@ TEST_F(HostReferences, EachKindOfReferenceCallsItsOwnEntries) {
     }
 }
 
-TEST_F(HostReferences, NothingIsLeftBehindWhicheverEngineCallFails) {
-    const auto useEverything = [&] {
+// Failures
+
+class FailingHostReferences : public HostReferences {
+protected:
+    /// Goes on as far as the failures let it.
+    void useEverything() {
         const RefPtr<I_AppRef> app = openApp("one", OpenMode::kAttachOrCreate);
         const RefPtr<I_AppRef> other = openApp("other");
         if (!app || !other) return;
@@ -639,7 +645,10 @@ TEST_F(HostReferences, NothingIsLeftBehindWhicheverEngineCallFails) {
             other->CreateVAVRefFromRefnum(refnumOf(vav), true, true, again.out(), nullptr, "a name",
                                           0);
         }
-    };
+    }
+};
+
+TEST_F(FailingHostReferences, NothingIsLeftBehindWhicheverEngineCallFails) {
     size_t n = 0;
     do {
         kzengine::failNthCall(++n);
@@ -647,6 +656,17 @@ TEST_F(HostReferences, NothingIsLeftBehindWhicheverEngineCallFails) {
         ASSERT_EQ(test::engineLeftovers(), "") << "call " << n;
     } while (!kzengine::failurePending());
     EXPECT_GT(n, 40U);
+}
+
+TEST_F(FailingHostReferences, NothingIsLeftBehindWhicheverAllocationFails) {
+    int n = 0;
+    for (bool failed = true; failed;) {
+        test::newsUntilFailure = ++n;
+        useEverything();
+        failed = std::exchange(test::newsUntilFailure, 0) <= 0;
+        ASSERT_EQ(test::engineLeftovers(), "") << "allocation " << n;
+    }
+    EXPECT_GT(n, 10);
 }
 
 }  // namespace
