@@ -14,7 +14,6 @@ namespace errors {
 inline constexpr int32_t kNone = 0;
 inline constexpr int32_t kBadArgument = 1;  // also a missing call-in table or refnum
 inline constexpr int32_t kOutOfMemory = 2;
-inline constexpr int32_t kUnspecified = 42;
 inline constexpr int32_t kEngineTooOld = 53;
 
 }  // namespace errors
