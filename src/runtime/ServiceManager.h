@@ -40,104 +40,108 @@ class WebServiceInfo;
 ///
 /// An exception from a C service that is not protected passes to the caller, as does
 /// std::bad_alloc, and leaves no lock or count behind.
-class ServiceManager : private ox::zud::Noncopyable {
+class WSRUNTIME_API ServiceManager : private ox::zud::Noncopyable {
 public:
     /// Makes the service INSTALLED, or changes nothing. The descriptor stays the caller's, and must
     /// live until the service has been deleted. A handle or a name, in any letter case, that is in
     /// use gives kAlreadyRegistered.
-    WSRUNTIME_API void LoadWebService(WebServiceInfo* info, StatusChain& status);
+    void LoadWebService(WebServiceInfo* info, StatusChain& status);
 
     /// Refuses new requests and starts, waits without limit for the requests under way, aborts the
     /// auxiliary VAVs and frees the service. It does not stop the service first.
-    WSRUNTIME_API void DeleteWebService(unsigned long handle, StatusChain& status);
+    void DeleteWebService(unsigned long handle, StatusChain& status);
 
-    WSRUNTIME_API void StartWebService(unsigned long handle, StatusChain& status);
-    WSRUNTIME_API void ResumeWebService(unsigned long handle, StatusChain& status);
-    WSRUNTIME_API void PauseRequestWebService(unsigned long handle, StatusChain& status);
+    void StartWebService(unsigned long handle, StatusChain& status);
+    void ResumeWebService(unsigned long handle, StatusChain& status);
+    void PauseRequestWebService(unsigned long handle, StatusChain& status);
 
     /// Stops a VAV service, aborts all its runs and waits for them. Leaves a C service alone.
-    WSRUNTIME_API void HammerStopWebService(unsigned long handle, StatusChain& status);
+    void HammerStopWebService(unsigned long handle, StatusChain& status);
 
     /// Stops the service, gives its VAVs the shutdown budget to end, hard-stops it if they have
     /// not, and makes it STOPPED.
-    WSRUNTIME_API void ShutdownWebService(unsigned long handle, StatusChain& status);
+    void ShutdownWebService(unsigned long handle, StatusChain& status);
 
     // These go through the services in the order of their handles.
-    WSRUNTIME_API void StartWebServices(StatusChain& status);
-    WSRUNTIME_API void ResumeWebServices(StatusChain& status);
-    WSRUNTIME_API void PauseRequestWebServices(StatusChain& status);
+    void StartWebServices(StatusChain& status);
+    void ResumeWebServices(StatusChain& status);
+    void PauseRequestWebServices(StatusChain& status);
 
     /// Stops all services, gives them one shutdown budget between them, and hard-stops those that
     /// are still busy.
-    WSRUNTIME_API void ShutdownWebServices(StatusChain& status);
+    void ShutdownWebServices(StatusChain& status);
 
     /// Has every later start of a C service hand `manager` to its library. A VAV service, or one
     /// that is started, gives kSysAdminManagerRefused.
-    WSRUNTIME_API void SetSysAdminManager(const String& name, oxws::SysAdminManager* manager,
-                                          StatusChain& status);
+    void SetSysAdminManager(const String& name, oxws::SysAdminManager* manager,
+                            StatusChain& status);
 
     /// Runs a matched request on this thread, in the service that the handler names, and leaves the
     /// outputs in `vav`. Requests that run at the same time need different ids.
-    WSRUNTIME_API void RunVAV(IRequestAPIHandler* handler, shared::VAVInfo* vav,
-                              unsigned long requestId, StatusChain& status);
+    void RunVAV(IRequestAPIHandler* handler, shared::VAVInfo* vav, unsigned long requestId,
+                StatusChain& status);
 
     /// The handler of a request that is running, or null with kNoRequestHandler.
-    WSRUNTIME_API IRequestAPIHandler* GetRequestAPIHandler(unsigned long requestId,
-                                                           StatusChain& status);
+    IRequestAPIHandler* GetRequestAPIHandler(unsigned long requestId, StatusChain& status);
 
-    // The rest is for the library itself, and is not exported.
+    // The rest is for the library itself.
 
-    explicit ServiceManager(StatusChain& status);
-    void Initialize(StatusChain& status);
-    virtual ~ServiceManager();
+    WSRUNTIME_LOCAL explicit ServiceManager(StatusChain& status);
+    WSRUNTIME_LOCAL void Initialize(StatusChain& status);
+    WSRUNTIME_LOCAL virtual ~ServiceManager();
 
     /// The first half of destruction, during which services still need the manager: shuts all of
     /// them down and deletes them.
-    void unloadAll() noexcept;
+    WSRUNTIME_LOCAL void unloadAll() noexcept;
 
     // These set no code for an unknown service: they give an empty lease or 0, or leave `out`
     // alone.
-    ServiceLease GetWebServiceByHandle(uint32_t handle, StatusChain& status);
-    ServiceLease GetWebServiceByName(const String& name, StatusChain& status);
-    ServiceLease GetWebServiceByAlias(const String& alias, StatusChain& status);
-    uint32_t GetWebServiceHandleByName(const String& name, StatusChain& status);
-    void GetWebServicePathByHandle(uint32_t handle, String& out, StatusChain& status);
-    void GetWebServiceNameByHandle(uint32_t handle, String& out, StatusChain& status);
+    WSRUNTIME_LOCAL ServiceLease GetWebServiceByHandle(uint32_t handle, StatusChain& status);
+    WSRUNTIME_LOCAL ServiceLease GetWebServiceByName(const String& name, StatusChain& status);
+    WSRUNTIME_LOCAL ServiceLease GetWebServiceByAlias(const String& alias, StatusChain& status);
+    WSRUNTIME_LOCAL uint32_t GetWebServiceHandleByName(const String& name, StatusChain& status);
+    WSRUNTIME_LOCAL void GetWebServicePathByHandle(uint32_t handle, String& out,
+                                                   StatusChain& status);
+    WSRUNTIME_LOCAL void GetWebServiceNameByHandle(uint32_t handle, String& out,
+                                                   StatusChain& status);
 
     /// Whether the service is STOPPING or STOPPED.
-    bool IsWebServiceStopping(uint32_t handle, StatusChain& status);
+    WSRUNTIME_LOCAL bool IsWebServiceStopping(uint32_t handle, StatusChain& status);
 
     /// Into an engine string, which the service's own engine makes.
-    void GetServiceAttribute(uint32_t handle, ox::zud::kz::HostStringHandle* name,
-                             ox::zud::kz::HostStringHandle* value, StatusChain& status);
+    WSRUNTIME_LOCAL void GetServiceAttribute(uint32_t handle, ox::zud::kz::HostStringHandle* name,
+                                             ox::zud::kz::HostStringHandle* value,
+                                             StatusChain& status);
 
     /// `*size` is the buffer's capacity on entry, and the value's length with its NUL on return. A
     /// null name is the empty one. A null size, or a buffer that is null or too small, gives
     /// kArgumentWarning.
-    void GetServiceAttribute(uint32_t handle, const char* name, char* buffer, uint32_t* size,
-                             StatusChain& status);
+    WSRUNTIME_LOCAL void GetServiceAttribute(uint32_t handle, const char* name, char* buffer,
+                                             uint32_t* size, StatusChain& status);
 
-    void IncrementActiveThreadCnt(uint32_t handle, StatusChain& status) noexcept;
-    void DecrementActiveThreadCnt(uint32_t handle, StatusChain& status) noexcept;
+    WSRUNTIME_LOCAL void IncrementActiveThreadCnt(uint32_t handle, StatusChain& status) noexcept;
+    WSRUNTIME_LOCAL void DecrementActiveThreadCnt(uint32_t handle, StatusChain& status) noexcept;
 
     /// Lent for as long as the caller holds a lease on the service. A C service has none.
-    bridge::I_AppRef* GetAppRef(uint32_t handle, StatusChain& status);
+    WSRUNTIME_LOCAL bridge::I_AppRef* GetAppRef(uint32_t handle, StatusChain& status);
 
     /// For use inside a request or an auxiliary run of the service. It works while the service's
     /// deletion waits for that.
-    void RunVAV(uint32_t handle, shared::VAVInfo* vav, uint32_t requestId, StatusChain& status);
+    WSRUNTIME_LOCAL void RunVAV(uint32_t handle, shared::VAVInfo* vav, uint32_t requestId,
+                                StatusChain& status);
 
 private:
     /// Null with an error in the status. `where` is for the trace.
-    std::unique_ptr<WebService> createService(WebServiceInfo& info, const char* where,
-                                              StatusChain& status);
+    WSRUNTIME_LOCAL std::unique_ptr<WebService> createService(WebServiceInfo& info,
+                                                              const char* where,
+                                                              StatusChain& status);
 
     /// Deletes a service, and aborts its runs if its requests take longer than `patience`, which is
     /// in milliseconds. False when there is no such service, or another thread is deleting it.
-    bool unload(uint32_t handle, uint32_t patience);
+    WSRUNTIME_LOCAL bool unload(uint32_t handle, uint32_t patience);
 
     /// Whether every service was seen idle within the shutdown budget.
-    bool waitForIdleServices();
+    WSRUNTIME_LOCAL bool waitForIdleServices();
 
     std::unique_ptr<VAVApplicationServer> applicationServer_;
     std::unique_ptr<ServiceRegistry> services_;                // has a short lock of its own

@@ -19,3 +19,6 @@ void operator delete(void* block) noexcept {
 void operator delete(void* block, size_t) noexcept {
     std::free(block);
 }
+void operator delete(void* block, const std::nothrow_t&) noexcept {
+    std::free(block);
+}
