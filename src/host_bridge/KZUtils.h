@@ -39,7 +39,7 @@ void CopyParamDataToTerminal(shared::IKZParameter* parameter, I_VAVRef* vavRef, 
                              StatusChain& status);
 
 /// When the engine has no data for the connector, the parameter and the status stay as they are.
-/// `app` must outlive any object that a class parameter takes.
+/// An object that a class parameter takes keeps `app` alive.
 void CopyParamDataFromTerminal(shared::IKZParameter* parameter, I_AppRef* app, I_VAVRef* vavRef,
                                uint32_t connector, bool skipClass, StatusChain& status);
 
@@ -55,8 +55,7 @@ void _RunClassInstantiationVAV(uint32_t serviceHandle, uint32_t requestId,
 
 void TraceTerminalValue(shared::TerminalParam* terminal, StatusChain& status);
 
-/// Gives an object back to the engine of `app`, an I_AppRef. This is a class parameter's release
-/// callback.
+/// Gives an object back to the engine of `app`, an I_AppRef, when a class parameter lets it go.
 void ReleaseClassObject(ObjectHandle object, void* app) noexcept;
 
 /// Valid while the service is loaded. Null with kNoApplicationReference or kNoCallInTable.

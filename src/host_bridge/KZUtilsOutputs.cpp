@@ -167,7 +167,14 @@ private:
             return status_.setCode(err);
         }
         parameter.ReleaseValue();
-        parameter.SetValue(object, &ReleaseClassObject, app_);
+        // The web server may keep the request's description until after the service has gone.
+        app_->AddRef();
+        parameter.SetValue(object, &releaseObjectAndApp, app_);
+    }
+
+    static void releaseObjectAndApp(ObjectHandle object, void* app) noexcept {
+        ReleaseClassObject(object, app);
+        static_cast<I_AppRef*>(app)->Release();
     }
 
     I_AppRef* const app_;
