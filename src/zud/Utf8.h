@@ -19,7 +19,7 @@ uint32_t utf8CountChars(const char* first, const char* last);
 /// before it begins, and BufferOverflow for one that is too small.
 wchar_t* Utf8ToWide(const char* first, const char* last, wchar_t* out, const wchar_t* outEnd);
 
-/// Negative, 0 or positive, comparing code points folded to upper case by the global locale.
+/// Negative, 0 or positive, comparing code points folded to upper case by the "C" locale.
 int compareUtf8(const char* first1, const char* last1, const char* first2, const char* last2);
 
 inline constexpr int kUtf8CannotEncode = -1;

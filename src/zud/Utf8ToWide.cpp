@@ -1,10 +1,10 @@
 #include <algorithm>
 #include <bit>
-#include <locale>
 
 #include "zud/Exception.h"
 #include "zud/SafeInteger.h"
 #include "zud/Utf8.h"
+#include "zud/osdep/CharacterAttributes.h"
 
 namespace ox::zud {
 namespace {
@@ -58,15 +58,14 @@ wchar_t* Utf8ToWide(const char* first, const char* last, wchar_t* out, const wch
 }
 
 int compareUtf8(const char* first1, const char* last1, const char* first2, const char* last2) {
-    const std::locale global;
-    const auto& characters = std::use_facet<std::ctype<wchar_t>>(global);
+    const osdep::CharacterAttributes characters;
     while (first1 < last1 && first2 < last2) {
         wchar_t a = 0;
         wchar_t b = 0;
         first1 = utf8DecodeNext(first1, last1, a);
         first2 = utf8DecodeNext(first2, last2, b);
-        a = characters.toupper(a);
-        b = characters.toupper(b);
+        a = characters.toUpper(a);
+        b = characters.toUpper(b);
         if (a != b) return a < b ? -1 : 1;
     }
     const int64_t difference = (last1 - first1) - (last2 - first2);

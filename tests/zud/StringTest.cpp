@@ -1,3 +1,4 @@
+#include <locale>
 #include <string>
 #include <vector>
 
@@ -259,6 +260,13 @@ TEST(Utf8, BadSequencesThrowWithoutAReadPastTheRange) {
         EXPECT_THROW(s.append(UTF8String(bytes)), InvalidSequence);
         EXPECT_STREQ(s.c_str(), L"kept");
     }
+}
+
+TEST(Utf8, ComparesAlikeInEveryLocale) {
+    const std::locale before = std::locale::global(std::locale(test::kUtf8Locale));
+    EXPECT_TRUE(UTF8String("aé") == "Aé");
+    EXPECT_TRUE(UTF8String("é") > "É");
+    std::locale::global(before);
 }
 
 TEST(Utf8, ChecksItsOutput) {
