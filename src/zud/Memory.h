@@ -22,7 +22,7 @@ void freeMemory(void* block) noexcept;
 /// malloc as it is, for blocks that a caller releases with free().
 void* mallocNoThrow(size_t size) noexcept;
 
-/// realloc as it is, for growth that has something to fall back on.
+/// realloc as it is, for a change of size that has something to fall back on.
 void* reallocNoThrow(void* block, size_t size) noexcept;
 
 struct MemoryDeleter {

@@ -198,6 +198,17 @@ void STRING::reallocate(size_type newCapacity) {
     adoptBuffer(reallocateMemory(begin_, bufferSize<Char>(newCapacity)), keptSize, newCapacity);
 }
 
+/// `newCapacity` must be at least the size.
+STRING_TEMPLATE
+bool STRING::tryReallocate(size_type newCapacity) noexcept {
+    const size_type keptSize = size();
+    const uint64_t bytes = (uint64_t{newCapacity} + 1) * sizeof(Char);
+    if (bytes > UINT32_MAX) return false;
+    void* buffer = reallocNoThrow(begin_, static_cast<size_t>(bytes));
+    if (buffer != nullptr) adoptBuffer(buffer, keptSize, newCapacity);
+    return buffer != nullptr;
+}
+
 STRING_TEMPLATE
 void STRING::setCapacity(size_type count) {
     if (capacity() < count || capacity() > uint64_t{count} * 2) reallocate(count);
@@ -211,14 +222,13 @@ void STRING::reserve(size_type count) {
 /// Tries for twice what is needed, and settles for what is needed.
 STRING_TEMPLATE
 void STRING::grow(size_type needed) {
-    const size_type keptSize = size();
-    const uint64_t doubledBytes = (uint64_t{needed} * 2 + 1) * sizeof(Char);
-    if (doubledBytes <= UINT32_MAX) {
-        if (void* buffer = reallocNoThrow(begin_, static_cast<size_t>(doubledBytes))) {
-            return adoptBuffer(buffer, keptSize, needed * 2);
-        }
-    }
-    reallocate(needed);
+    if (needed > INT32_MAX || !tryReallocate(needed * 2)) reallocate(needed);
+}
+
+/// setCapacity(size()) for a text that has already been cut, when it is too late to fail.
+STRING_TEMPLATE
+void STRING::trimBuffer() noexcept {
+    if (capacity() > uint64_t{size()} * 2) tryReallocate(size());
 }
 
 STRING_TEMPLATE
@@ -340,7 +350,7 @@ STRING& STRING::erase(size_type pos, size_type count, int shrink) {
     const size_type cut = lengthOf(piece(pos, count));
     View::traits_type::move(begin_ + pos, begin_ + pos + cut, size() - pos - cut);
     setSize(size() - cut);
-    if (shrink == 1) setCapacity(size());
+    if (shrink == 1) trimBuffer();
     return *this;
 }
 
@@ -377,7 +387,7 @@ STRING& STRING::replace(size_type pos, size_type count, const StringBase& other,
     View::traits_type::move(begin_ + pos + put, begin_ + pos + cut, size() - pos - cut);
     source.copy(begin_ + pos, put);
     setSize(newSize);
-    if (put < cut) setCapacity(newSize);
+    if (put < cut) trimBuffer();
     return *this;
 }
 

@@ -123,7 +123,7 @@ public:
     template <class OtherEncoding>
     StringBase& append(const OtherString<OtherEncoding>& other, size_type pos = 0,
                        size_type count = npos) {
-        return appendConverted(charsetWith<OtherEncoding>(), other.view().substr(pos, count));
+        return appendConverted(charsetWith<OtherEncoding>(), other.piece(pos, count));
     }
     StringBase& operator+=(const StringBase& other) { return append(other); }
     StringBase& operator+=(const Char* text) { return append(text); }
@@ -190,6 +190,9 @@ public:
     }
 
 private:
+    template <class, class, class>
+    friend class StringBase;
+
     static constexpr bool kWide = sizeof(Char) > 1;
 
     /// The character set of the narrow one of this flavour and another.
@@ -213,7 +216,9 @@ private:
     void setSize(size_type newSize) noexcept;
     void adoptBuffer(void* buffer, size_type keptSize, size_type newCapacity) noexcept;
     void reallocate(size_type newCapacity);
+    bool tryReallocate(size_type newCapacity) noexcept;
     void grow(size_type needed);
+    void trimBuffer() noexcept;
     void makeRoomFor(size_type count);
     View piece(size_type pos, size_type count) const;
 

@@ -114,6 +114,7 @@ TYPED_TEST(AnyString, BadOffsetsAndSizesThrowAndChangeNothing) {
     EXPECT_THROW(s.copy(s.begin(), 0, 4), OutOfRange2);
     EXPECT_THROW(s.replace(4, 0, s), OutOfRange2);
     EXPECT_THROW(s.replace(0, 0, s, 4, 0), OutOfRange2);
+    EXPECT_THROW(String().append(ANSIString("abc"), 4), OutOfRange2);
     EXPECT_THROW(s.substr(2, 0xFFFFFFFE), OutOfRange);
     EXPECT_EQ(this->text(s.substring(2, 0xFFFFFFFE)), "c");
     EXPECT_THROW(s.append(0xFFFFFFFD, 'x'), OutOfRange);
@@ -283,5 +284,75 @@ TEST(Utf8, ChecksItsOutput) {
     EXPECT_EQ(wideToUtf8Size(wide.begin(), wide.end(), 4), 4U);
 }
 
+/// Counts down with each malloc and realloc, and fails the one that brings it to 0.
+int allocationsUntilFailure = 0;
+
+bool allocationFails() {
+    return allocationsUntilFailure > 0 && --allocationsUntilFailure == 0;
+}
+
+TEST(ExhaustedMemory, AnEditIsMadeWholeOrNotAtAll) {
+    const struct {
+        void (*edit)(String&);
+        std::wstring_view result;
+    } cases[] = {
+        {[](String& s) { s.append(s); }, L"abcdefabcdef"},
+        {[](String& s) { s.append("x"); }, L"abcdefx"},
+        {[](String& s) { s = L"x"; }, L"x"},
+        {[](String& s) { s.assign("x", 1); }, L"x"},
+        {[](String& s) { s.erase(1, 5); }, L"a"},
+        {[](String& s) { s.replace(0, 5, L"x"); }, L"xf"},
+        {[](String& s) { s.replace(1, 4, s); }, L"aabcdeff"},
+    };
+    for (const auto& [edit, result] : cases) {
+        for (int nth = 1, unused = 0; unused == 0; ++nth) {
+            String s = L"abcdef";
+            std::wstring_view expected = result;
+            allocationsUntilFailure = nth;
+            try {
+                edit(s);
+            } catch (const std::bad_alloc&) {
+                expected = L"abcdef";
+            }
+            unused = std::exchange(allocationsUntilFailure, 0);
+            EXPECT_EQ(s.c_str(), expected) << nth;
+        }
+    }
+}
+
+TEST(ExhaustedMemory, GrowthSettlesForWhatItNeeds) {
+    String s = L"abc";
+    allocationsUntilFailure = 1;
+    s += L'd';
+    EXPECT_EQ(s.capacity(), 4U);
+}
+
+TEST(ExhaustedMemory, AMessageThatCannotBeBuiltBecomesBadAlloc) {
+    for (int nth = 1;; ++nth) {
+        allocationsUntilFailure = nth;
+        try {
+            throwHere(OutOfRange2("x"));
+        } catch (const std::bad_alloc&) {
+        } catch (const OutOfRange2&) {
+            EXPECT_NE(std::exchange(allocationsUntilFailure, 0), 0);
+            break;
+        }
+    }
+}
+
 }  // namespace
+
+// These stand between the library and the C allocator (the linker's --wrap).
+extern "C" {
+void* __real_malloc(size_t size);
+void* __real_realloc(void* block, size_t size);
+
+void* __wrap_malloc(size_t size) {
+    return allocationFails() ? nullptr : __real_malloc(size);
+}
+void* __wrap_realloc(void* block, size_t size) {
+    return allocationFails() ? nullptr : __real_realloc(block, size);
+}
+}
+
 }  // namespace ox::zud
