@@ -30,8 +30,10 @@ void walkRing(Byte*& cursor, Byte* start, const uint8_t* end, size_t count, Visi
 }  // namespace
 
 struct AutoBuffer::Impl {
+    ~Impl() { freeMemory(data); }
+
     osdep::AtomicInt refcount{1};
-    MemoryPtr<uint8_t> data;
+    uint8_t* data = nullptr;  // owned
     uint32_t capacity = 0;
     uint8_t* end = nullptr;
 };
@@ -62,11 +64,11 @@ void AutoBuffer::assign(const void* bytes, uint32_t count) {
 }
 
 const uint8_t* AutoBuffer::data() const noexcept {
-    return impl_ != nullptr ? impl_->data.get() : nullptr;
+    return impl_ != nullptr ? impl_->data : nullptr;
 }
 
 uint32_t AutoBuffer::size() const noexcept {
-    return impl_ != nullptr ? static_cast<uint32_t>(impl_->end - impl_->data.get()) : 0;
+    return impl_ != nullptr ? static_cast<uint32_t>(impl_->end - impl_->data) : 0;
 }
 
 uint32_t AutoBuffer::capacity() const noexcept {
@@ -80,7 +82,7 @@ void AutoBuffer::release() noexcept {
 
 void AutoBuffer::clear() noexcept {
     if (impl_ == nullptr || impl_->refcount.isGreaterThan(1)) return release();
-    impl_->end = impl_->data.get();
+    impl_->end = impl_->data;
 }
 
 void AutoBuffer::makeUnique() {
@@ -94,12 +96,9 @@ void AutoBuffer::makeUnique() {
 /// The block must be unique, and `newCapacity` above 0 and at least the size.
 void AutoBuffer::reallocate(uint32_t newCapacity) {
     const uint32_t keptSize = size();
-    auto* bytes = static_cast<uint8_t*>(reallocateMemory(impl_->data.get(), newCapacity));
-    static_cast<void>(
-        impl_->data.release());  // NOLINT(bugprone-unused-return-value): realloc took it
-    impl_->data.reset(bytes);
+    impl_->data = static_cast<uint8_t*>(reallocateMemory(impl_->data, newCapacity));
     impl_->capacity = newCapacity;
-    impl_->end = bytes + keptSize;
+    impl_->end = impl_->data + keptSize;
 }
 
 void AutoBuffer::reserve(uint32_t count) {
@@ -131,7 +130,7 @@ void AutoBuffer::appendReversed(const void* bytes, uint32_t count) {
 
 void AutoBuffer::write(uint32_t offset, const void* bytes, uint32_t count) {
     makeRoom(SafeInteger::add(offset, count));
-    std::copy_n(static_cast<const uint8_t*>(bytes), count, impl_->data.get() + offset);
+    std::copy_n(static_cast<const uint8_t*>(bytes), count, impl_->data + offset);
 }
 
 uint8_t* AutoBuffer::grow(uint32_t count) {
