@@ -42,8 +42,9 @@ MyTraceLogger::MyTraceLogger(const char* name, bool loadV1) : name_(name) {
         loadTraceEngine(engine_, loadV1, status);
         if (status.isNotError() && engine_.isLoaded()) loadConfiguration();
     } catch (const std::bad_alloc&) {
-        // Tracing is optional: its owner starts without it.
         errno = ENOMEM;
+    } catch (const std::exception&) {
+        // Tracing is optional: whatever went wrong, its owner starts without it.
     }
 }
 
@@ -70,16 +71,16 @@ void MyTraceLogger::readConfigurationLine(const char* line) {
     // No field is longer than the line.
     char name[kConfigurationLineSize] = "";
     char value[kConfigurationLineSize] = "";
-    int id = 0;
-    const int fields = std::sscanf(line, "%s : %d : %s", name, &id, value);
+    long long id = 0;  // saturates, where an int could wrap round to a valid id
+    const int fields = std::sscanf(line, "%s : %lld : %s", name, &id, value);
 
-    if (fields < 2 || id < 0 || id >= static_cast<int>(kTagCount)) return;
+    if (fields < 2 || id < 0 || id >= kTagCount) return;
     if (fields == 3 && std::strcmp(name, "Output_File") == 0) return;
     if (std::max(std::strlen(name), std::strlen(value)) > TraceTag::kLongestName) return;
 
     auto tag = std::make_unique<TraceTag>();
-    tag->set(name, id, std::strcmp(value, "yes") == 0);
-    (*tags_)[id] = std::move(tag);
+    tag->set(name, static_cast<int32_t>(id), std::strcmp(value, "yes") == 0);
+    (*tags_)[static_cast<size_t>(id)] = std::move(tag);
 }
 
 bool MyTraceLogger::isEnabled(const MyTraceLogger* logger, uint32_t tag) noexcept {

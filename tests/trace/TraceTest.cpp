@@ -85,7 +85,7 @@ TEST_F(Trace, ReadsTheConfigurationLineByLine) {
         {"Web : 11\n", 11, "Web", false},
         {"Web:11:yes\n", 11, "", false},
         {"Old : 11 : yes\njunk\nNew : 11 : no\n", 11, "New", false},
-        {"Web : 256 : yes\nWeb : -256 : yes\n", 0, "", false},
+        {"Web : 256 : yes\nWeb : -256 : yes\nWeb : 4294967296 : yes\n", 0, "", false},
         {"Web : 11 : yes\nOutput_File : 11 : no\n", 11, "Web", true},
         {longest + " : 11 : yes\n", 11, longest, true},
         {longest + "n : 11 : yes\n", 11, "", false},
@@ -148,7 +148,9 @@ public:
         block->read(bytes.data(), UINT32_MAX);
     }
     bool showTagNames() override { return false; }
-    void getConfigDirectory(zud::String& out) override { out = zud::String(directory.c_str()); }
+    void getConfigDirectory(zud::String& out) override {
+        out = zud::String(zud::UTF8String(directory.c_str()));
+    }
     void reportNoBlock() override { received.emplace_back("no block"); }
     void pass(uint32_t a, uint32_t b) override { received.push_back(std::to_string(a * 10 + b)); }
 
@@ -202,6 +204,19 @@ TEST_F(ScriptedTrace, AnEntryThatFailsLeavesTheLoggerSilent) {
     logger.logError("here", "text");
     logger.passToEngine(1, 2);
     EXPECT_THAT(engine.received, ElementsAre());
+}
+
+TEST_F(ScriptedTrace, AnEngineThatThrowsLeavesTheLoggerSilent) {
+    engine.directory = "\xFF";
+    EXPECT_FALSE(MyTraceLogger("log", false).isInitialised());
+}
+
+TEST_F(ScriptedTrace, FallsBackOnTheLoadersSearch) {
+    // The loader knows a library that is open by its own name.
+    const MyTraceLogger first("log", false);
+    setenv("OXSHAREDDIR", directory.path().c_str(), 1);
+    MyTraceLogger("log", false).passToEngine(1, 2);
+    EXPECT_THAT(engine.received, ElementsAre("12"));
 }
 
 TEST_F(ScriptedTrace, StartsTheOlderInterfaceOnlyWhenAsked) {
