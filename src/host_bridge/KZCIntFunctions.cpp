@@ -45,6 +45,20 @@ void* KZCIntFunctions::GetArrayElementPtr(TypeDescriptor type, void* data, int32
     return element;
 }
 
+void KZCIntFunctions::advance(ArrayWalk& walk) const {
+    ++walk.index;
+    if (GetTableVersion() >= versions::kTypeQueries) {
+        walk.element =
+            GetArrayElementPtr(walk.arrayType, walk.block, walk.index, &walk.elementType);
+    } else if (walk.index == 0) {
+        walk.elementType = walk.arrayType;
+        walk.element =
+            call(entries::kFirstArrayElement, &walk.elementType, walk.block, &walk.state);
+    } else {
+        walk.element = call(entries::kNextArrayElement, walk.elementType, walk.element, walk.state);
+    }
+}
+
 void* KZCIntFunctions::GetClusterElementPtr(TypeDescriptor type, void* data, int32_t index,
                                             TypeDescriptor* elementType) const {
     if (table_ == nullptr) return nullptr;

@@ -211,6 +211,20 @@ public:
     void* GetClusterElementPtr(TypeDescriptor type, void* data, int32_t index,
                                TypeDescriptor* elementType) const;
 
+    /// A walk over the elements of an array, in row-major order.
+    struct ArrayWalk {
+        TypeDescriptor arrayType;
+        void* block;
+        int32_t index = -1;
+        void* element = nullptr;
+        TypeDescriptor elementType = nullptr;
+        Word state = 0;
+    };
+
+    /// Moves on to the next element, which must exist, in constant time. GetArrayElementPtr cannot
+    /// promise that: on a table before versions::kTypeQueries it starts over for each index.
+    void advance(ArrayWalk& walk) const;
+
     // Wrapped types, through KZCIntFunctions90
     TypeDescriptor GetUnderlyingType(TypeDescriptor type) const {
         return call(entries::kGetUnderlyingType, type);

@@ -138,22 +138,21 @@ private:
         }
 
         array.reshape(sizes);
-        int32_t index = 0;
-        decodeElements(array, block, type, index);
+        KZCIntFunctions::ArrayWalk walk{type, block};
+        decodeElements(array, walk);
         if (status_.isNotError()) array.ValueSet(true);
     }
 
-    /// Decodes the values under one level of an array. `index` counts them in row-major order.
-    void decodeElements(KZArrayParameter& level, void* block, TypeDescriptor type, int32_t& index) {
+    /// Decodes the values under one level of an array.
+    void decodeElements(KZArrayParameter& level, KZCIntFunctions::ArrayWalk& walk) {
         for (IKZParameter* element : level.elements()) {
             if (status_.isError()) return;
             if (level.numDims() > 1) {
-                decodeElements(static_cast<KZArrayParameter&>(*element), block, type, index);
-                continue;
+                decodeElements(static_cast<KZArrayParameter&>(*element), walk);
+            } else {
+                functions_.advance(walk);
+                decode(*element, walk.element, walk.elementType);
             }
-            TypeDescriptor elementType = nullptr;
-            void* data = functions_.GetArrayElementPtr(type, block, index++, &elementType);
-            decode(*element, data, elementType);
         }
     }
 
