@@ -140,7 +140,7 @@ Value Value::operator[](size_t index) const {
 }
 
 size_t Value::count() const {
-    const Handle handle = expect(kArrayCode).raw<Handle>();
+    Handle handle = expect(kArrayCode).raw<Handle>();
     return handle == nullptr ? 0 : elementCount(*type_, *handle);
 }
 

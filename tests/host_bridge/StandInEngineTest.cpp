@@ -1,0 +1,121 @@
+// Other tests trust the stand-in engine to notice their faults and to stage their races.
+
+#include <future>
+#include <new>
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include "host_bridge/AppRefFactory.h"
+#include "host_bridge/I_VAVRef.h"
+#include "host_bridge/KZCIntFunctions.h"
+#include "host_bridge/RefPtr.h"
+#include "support/EngineTest.h"
+
+namespace kzengine {
+namespace {
+
+using namespace ws::bridge;
+using testing::HasSubstr;
+
+class StandInEngineTest : public test::EngineTest {
+protected:
+    void SetUp() override {
+        ASSERT_EQ(CreateExactRuntimeAppRef("17.0", app.out(), nullptr, LoadMode::kByVersion,
+                                           OpenMode::kCreate, "Private", nullptr, 0, nullptr, 0, 0,
+                                           "engine.ini"),
+                  0);
+    }
+
+    int32_t open(const std::string& path) {
+        int32_t err = 0;
+        app->CreateVAVRef(path.c_str(), nullptr, 0, true, vav.out(), &err);
+        if (vav) vav->GetRefnum(&refnum);
+        return err;
+    }
+
+    std::future<int32_t> start() {
+        return std::async(std::launch::async, [this] {
+            int32_t err = 0;
+            vav->CallVAV(&err, 0, 0, false);
+            return err;
+        });
+    }
+
+    void abort() { engine.InvokeVAVMethod(refnum, kVAVAbortMethod, 0, nullptr, nullptr); }
+
+    const KZCIntFunctions engine{table()};
+    RefPtr<I_AppRef> app;
+    RefPtr<I_VAVRef> vav;
+    Refnum refnum = 0;
+};
+
+TEST_F(StandInEngineTest, NoticesLeaksAndUsesAfterTheEnd) {
+    HostStringHandle string = nullptr;
+    engine.LStrFromPtr(&string, 1, "a");
+    const void* block = *string;
+    engine.LStrFromPtr(&string, 1, "b");
+    EXPECT_NE(*string, block);
+    define({.name = "Empty"});
+    open("Empty");
+    EXPECT_EQ(test::engineLeftovers(), "1 live handles\n2 live refnums\n1 live engine instances\n");
+
+    engine.DisposeLStr(string);
+    engine.DisposeLStr(string);
+    vav.reset();
+    EXPECT_EQ(engine.PreCallVAV(refnum), kBadRefnum);
+    EXPECT_THAT(test::engineLeftovers(), HasSubstr("1 uses of handles that were not live"));
+    EXPECT_THAT(test::engineLeftovers(), HasSubstr("a refnum was used after its close"));
+    reset();
+    memory::reset();
+}
+
+TEST_F(StandInEngineTest, APathNamesADefinedZELOrOneOfAModule) {
+    define({.name = "Throw", .body = [](Call&) { throw std::bad_alloc(); }});
+    ASSERT_EQ(open("/any/where/Throw.vav"), 0);
+    EXPECT_EQ(start().get(), kMemoryFull);
+    ASSERT_EQ(open(MODULE_OF_ZELS "/Fail.vav"), 0);
+    EXPECT_EQ(start().get(), 1234);
+    EXPECT_EQ(open(MODULE_OF_ZELS "/Other.vav"), kNotFound);
+    EXPECT_EQ(open("/any/where/Fail.vav"), kNotFound);
+}
+
+TEST_F(StandInEngineTest, ARunEndsOnItsStopInputOrOnAnAbortThatFindsItRunning) {
+    std::promise<void> begun[2];
+    define({.name = "Loop",
+            .terminals = {{"Stop", 0, Type::of<bool>()}, {"runs", 1, Type::of<int32_t>()}},
+            .body = [&](Call& call) {
+                begun[call["runs"].raw<int32_t>()++].set_value();
+                call.waitForStop();
+            }});
+    ASSERT_EQ(open("Loop"), 0);
+
+    std::future<int32_t> result = start();
+    begun[0].get_future().wait();
+    abort();
+    EXPECT_EQ(result.get(), kAborted);
+
+    Hold hold(entries::kCallVAV);
+    result = start();
+    EXPECT_TRUE(hold.waitUntilReached());
+    abort();
+    hold.release();
+    begun[1].get_future().wait();
+    EXPECT_TRUE(openVAVs().at(0).running);
+    vav->SetTerminalFromDouble(0, 1.0, nullptr);
+    EXPECT_EQ(result.get(), 0);
+}
+
+TEST_F(StandInEngineTest, AFailureCanBeAimedAtOneProperty) {
+    const int32_t on = 1;
+    fail({entries::kSetAppProperty, kAppUnattendedAttr}, 77);
+    int32_t err = 0;
+    app->SetProperty_FromKZData(kAppUnattendedAttr, &on, &err);
+    EXPECT_EQ(err, 77);
+    app->SetProperty_FromKZData(kAppDbgSrvrActiveAttr, &on, &err);
+    EXPECT_EQ(err, 0);
+    EXPECT_THAT(contexts(), testing::ElementsAre(testing::FieldsAre("Private", 0U, false, true)));
+}
+
+}  // namespace
+}  // namespace kzengine
