@@ -5,25 +5,18 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
-#include <memory>
 
 #include "ini/IniModel.h"
+#include "zud/FilePtr.h"
 #include "zud/ScopeExit.h"
 
 namespace ox::ini {
 namespace {
 
+using zud::FilePtr;
+
 constexpr char kTemporaryExtension[] = "TMP";
 constexpr mode_t kNewFileMode = 0644;
-
-struct StreamCloser {
-    void operator()(FILE* stream) const noexcept { std::fclose(stream); }
-};
-using Stream = std::unique_ptr<FILE, StreamCloser>;
-
-Stream openStream(const char* path, const char* mode) {
-    return Stream(std::fopen(path, mode));
-}
 
 /// The result for a stream that has just failed to open.
 int32_t openFailure(int32_t usualCode) {
@@ -54,16 +47,16 @@ void copyOwnerAndMode(const char* original, FILE* stream) {
 }
 
 /// Writes the model and closes the stream.
-int32_t writeAndClose(const IniFile& ini, Stream stream) {
-    if (const int32_t result = IniFile_WriteToStream(&ini, stream.get()); result != 0)
-        return result;
+int32_t writeAndClose(const IniFile& ini, FilePtr stream) {
+    const int32_t result = IniFile_WriteToStream(&ini, stream.get());
+    if (result != 0) return result;
     if ((ini.writeFlags & kSyncToDisk) != 0 && !syncToDisk(stream.get())) return kWriteError;
     return std::fclose(stream.release()) == 0 ? 0 : kWriteError;
 }
 
 int32_t checkWritable(const char* path) {
     const bool exists = IniFile_FileExists(path) != 0;
-    if (!openStream(path, exists ? "r+be" : "wbe")) return openFailure(kAccessDenied);
+    if (!FilePtr(std::fopen(path, exists ? "r+be" : "wbe"))) return openFailure(kAccessDenied);
     if (!exists) std::remove(path);
     return 0;
 }
@@ -95,7 +88,7 @@ int32_t saveSafely(const IniFile& ini, const char* target) {
     if (temporary.empty()) return kNoTemporaryFile;
 
     zud::ScopeExit discard([&] { removeOutput(temporary.c_str()); });
-    Stream stream = openStream(temporary.c_str(), "wbe");
+    FilePtr stream(std::fopen(temporary.c_str(), "wbe"));
     if (!stream) {
         if (!unique) discard.dismiss();  // whatever has that name is not ours
         return openFailure(kCannotOpenForWriting);
@@ -108,7 +101,7 @@ int32_t saveSafely(const IniFile& ini, const char* target) {
 }
 
 int32_t saveInPlace(const IniFile& ini, const char* target) {
-    Stream stream = openStream(target, "wbe");
+    FilePtr stream(std::fopen(target, "wbe"));
     if (!stream) return openFailure(kCannotOpenForWriting);
     const int32_t result = writeAndClose(ini, std::move(stream));
     if (result != 0) removeOutput(target);
@@ -119,7 +112,7 @@ int32_t saveInPlace(const IniFile& ini, const char* target) {
 
 int32_t IniFile_Read(IniFile* ini, const char* path) noexcept {
     if (path == nullptr) return kNoSuchFile;
-    const Stream stream = openStream(path, "rbe");
+    const FilePtr stream(std::fopen(path, "rbe"));
     if (!stream) {
         const int32_t failure = openFailure(kCannotOpenForReading);
         return IniFile_FileExists(path) != 0 ? failure : kNoSuchFile;

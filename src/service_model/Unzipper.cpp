@@ -8,6 +8,7 @@
 #include "service_model/Loggers.h"
 #include "service_model/StatusCodes.h"
 #include "service_model/TryCreate.h"
+#include "zud/FilePtr.h"
 #include "zud/osdep/FileSystem.h"
 #include "zud/osdep/OSException.h"
 #include "zud/osdep/Path.h"
@@ -24,10 +25,6 @@ constexpr std::string_view kSeparators = "/\\";
 
 /// Where all lines about one entry come from.
 constexpr char kEntryWhere[] = "Unzipper::do_extract_currentfile";
-
-struct FileCloser {
-    void operator()(std::FILE* file) const { std::fclose(file); }
-};
 
 struct ArchiveCloser {
     void operator()(unzFile archive) const { unzClose(archive); }
@@ -225,7 +222,7 @@ void Unzipper::extractFile(const Entry& entry, StatusChain& status) {
     if (!check(entry.open(archive_->get()), "unzOpenCurrentFile", kEntryWhere, status)) return;
 
     createDestinationDirectory(String(path), status);
-    std::unique_ptr<std::FILE, FileCloser> file(std::fopen(path.c_str(), "wbe"));
+    ox::zud::FilePtr file(std::fopen(path.c_str(), "wbe"));
     if (file == nullptr) {
         TRACE_ERROR(sharedTraceLogger, kEntryWhere, "error opening %s", path.c_str());
         status.setCode(codes::kArchiveAccessDenied);

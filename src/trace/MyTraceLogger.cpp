@@ -8,6 +8,7 @@
 #include <cstring>
 
 #include "trace/LoggingBlock.h"
+#include "zud/FilePtr.h"
 #include "zud/ScopeExit.h"
 #include "zud/osdep/Path.h"
 
@@ -59,10 +60,9 @@ void MyTraceLogger::loadConfiguration() {
     String directory;
     engine_->getConfigDirectory(directory);
     const ANSIString path = osdep::joinPath(ANSIString(directory), name_ + ".cfg");
-    if (std::FILE* file = std::fopen(path.c_str(), "re")) {
-        const ScopeExit close([file] { std::fclose(file); });
+    if (const zud::FilePtr file{std::fopen(path.c_str(), "re")}) {
         char line[kConfigurationLineSize];
-        while (std::fgets(line, sizeof line, file) != nullptr) readConfigurationLine(line);
+        while (std::fgets(line, sizeof line, file.get()) != nullptr) readConfigurationLine(line);
     }
     initialised_ = true;
 }
