@@ -24,7 +24,7 @@ Guid Guid::parse(const String& text) {
         const bool startsGroup = i == 0 || i == 2;
         valid = (!startsGroup || takeCharacter(rest, '-')) && takeHex(rest, guid.data4[i]);
     }
-    if (!valid || rest != L"}") exception::throwHere(exception::BadGuidString());
+    if (!valid || rest != L"}") throwHere(exception::BadGuidString());
     return guid;
 }
 

@@ -15,7 +15,7 @@ HostLookup::HostLookup(const ANSIString& name, uint32_t flags) {
 
     addrinfo* results = nullptr;
     if (getaddrinfo(name.c_str(), nullptr, &hints, &results) != 0) {
-        exception::throwHere(NotResolvedException());
+        throwHere(NotResolvedException());
     }
     results_.reset(results);
 }

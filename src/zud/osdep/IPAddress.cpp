@@ -7,20 +7,19 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
-#include <string>
 #include <utility>
 
 #include "zud/ByteForm.h"
 #include "zud/Digits.h"
 #include "zud/Exception.h"
 #include "zud/osdep/HostNames.h"
+#include "zud/osdep/NumberConversion.h"
 
 namespace ox::zud::osdep {
 namespace {
 
 using exception::InvalidArgument;
 using exception::InvalidOperation;
-using exception::throwHere;
 using Family = IPAddress::Family;
 
 constexpr uint8_t kLoopbackNetwork = 127;
@@ -201,8 +200,8 @@ String IPAddress::toStringWithoutScope() const {
     if (!empty()) inet_ntop(socketFamily(family_), bytes(), text, sizeof text);
 
     // The C library dots the end of an IPv4-mapped address; ours is hexadecimal throughout.
-    if (char* tail = std::strrchr(text, ':');
-        tail != nullptr && std::strchr(tail, '.') != nullptr) {
+    char* const tail = std::strrchr(text, ':');
+    if (tail != nullptr && std::strchr(tail, '.') != nullptr) {
         std::snprintf(tail, std::end(text) - tail, ":%x:%x", bytes_[12] << 8 | bytes_[13],
                       bytes_[14] << 8 | bytes_[15]);
     }
@@ -211,7 +210,7 @@ String IPAddress::toStringWithoutScope() const {
 
 String IPAddress::toString() const {
     String text = toStringWithoutScope();
-    if (scopeId_ != 0) text.append(L"%").append(std::to_wstring(scopeId_).c_str());
+    if (scopeId_ != 0) text.append(L"%").append(IntegerToString(scopeId_, 10));
     return text;
 }
 
