@@ -6,8 +6,8 @@
 #include <cfloat>
 #include <clocale>
 #include <cmath>
-#include <cstdio>
 #include <ctime>
+#include <cwchar>
 #include <string_view>
 
 #include "zud/Exception.h"
@@ -77,22 +77,23 @@ const char* decimalPoint(uint32_t mode) {
     }
 }
 
-void insertFraction(ANSIString& format, uint32_t fraction, uint32_t digits, uint32_t pointMode) {
-    std::array<char, 32> text;
-    std::snprintf(text.data(), text.size(), "%s%0*u", decimalPoint(pointMode),
+void insertFraction(String& format, uint32_t fraction, uint32_t digits, uint32_t pointMode) {
+    std::array<wchar_t, 32> text{};
+    std::swprintf(text.data(), text.size(), L"%s%0*u", decimalPoint(pointMode),
                   static_cast<int>(digits), fraction);
 
-    ANSIString result;
-    for (const char c : format) {
+    String result;
+    for (const wchar_t c : format) {
         result += c;
-        if (result.view().ends_with("%S") || result.view().ends_with("%#S")) result += text.data();
+        const String::View copied = result.view();
+        if (copied.ends_with(L"%S") || copied.ends_with(L"%#S")) result += text.data();
     }
     format.swap(result);
 }
 
-ANSIString joinWithBlank(const ANSIString& first, const ANSIString& second) {
+String joinWithBlank(const String& first, const String& second) {
     if (first.empty() || second.empty()) return first + second;
-    return ANSIString(first, ' ').append(second);
+    return String(first, L' ').append(second);
 }
 
 tm breakDown(int64_t seconds, bool localTime) {
@@ -148,10 +149,9 @@ void AbsTimeToString(String& out, AbsTime time, const wchar_t* dateFormat,
         return;
     }
 
-    const auto datePart = dateFormat ? ANSIString(dateFormat) : ANSIString(localeDateFormat());
-    auto timePart = timeFormat ? ANSIString(timeFormat) : ANSIString(localeTimeFormat());
-    if (suffix != nullptr && !timePart.empty())
-        timePart = joinWithBlank(timePart, ANSIString(suffix));
+    const String datePart = dateFormat != nullptr ? dateFormat : localeDateFormat();
+    String timePart = timeFormat != nullptr ? timeFormat : localeTimeFormat();
+    if (suffix != nullptr && !timePart.empty()) timePart = joinWithBlank(timePart, suffix);
 
     int64_t seconds = fractionDigits == 0 ? time.roundedSeconds() : time.integerPart();
     if (fractionDigits > 0 && !timePart.empty()) {
@@ -160,8 +160,8 @@ void AbsTimeToString(String& out, AbsTime time, const wchar_t* dateFormat,
         seconds = rounded.seconds;
     }
 
-    const ANSIString format =
-        timeFirst ? joinWithBlank(timePart, datePart) : joinWithBlank(datePart, timePart);
+    const ANSIString format(timeFirst ? joinWithBlank(timePart, datePart)
+                                      : joinWithBlank(datePart, timePart));
     const tm fields = breakDown(seconds, localTime != 0);
     std::array<char, kTextCapacity> text;
     const size_t length = std::strftime(text.data(), text.size(), format.c_str(), &fields);
