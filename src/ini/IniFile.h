@@ -189,8 +189,9 @@ int32_t IniFile_PutUInt(IniFile* ini, const char* section, const char* key,
 
 // Writing. Returns 0 or a failure. A value that would otherwise read back changed is put in double
 // quotes. A model that no text can stand for gives kCannotSplit, as a key that leaves its value no
-// room does: a line end anywhere, a "]" in a section name, or a key that holds a separator or would
-// pass for a comment, a header or the first piece of a long value.
+// room does: a line end anywhere, a "]" in a section name, a key that holds a separator or would
+// pass for a comment, a header or the first piece of a long value, or a repeated name where
+// duplicates are overwritten.
 
 /// Removes its output when it fails. With kSafeSave the target is then untouched.
 int32_t IniFile_Write(IniFile* ini, const char* path) noexcept;

@@ -38,6 +38,8 @@ private:
     std::string_view separator() const { return wants(kSpacedSeparator) ? " = " : "="; }
 
     void emitSection(const IniSection& section, const IniSection* previous) {
+        if (readsBackMerged(ini_.sections, section)) return fail(kCannotSplit);
+
         const bool madeInMemory = section.line == kNoLine;
         const bool followsFileSection = previous != nullptr && previous->line != kNoLine;
         if (wants(kBlankLineMode) && madeInMemory && followsFileSection) writeLine("");
@@ -58,7 +60,7 @@ private:
 
     void emitItem(const IniList<IniItem>& items, int32_t position) {
         const IniItem& item = *items.at(position);
-        if (!isWritableKey(item.name)) return fail(kCannotSplit);
+        if (!isWritableKey(item.name) || readsBackMerged(items, item)) return fail(kCannotSplit);
 
         const int64_t keyAndQuotes = std::ssize(item.name) + (item.quote != 0 ? 2 : 0);
         const int64_t length = keyAndQuotes + std::ssize(separator()) + std::ssize(item.value);
@@ -71,6 +73,12 @@ private:
         // Readers take lines of any length, so an overlong one beats a damaged value.
         if (!joinsAgain(pieces, items, position)) return writeItem(item);
         for (const IniItem& piece : pieces) writeItem(piece);
+    }
+
+    /// Joining pieces and renaming can repeat a name even where duplicates are overwritten.
+    template <class Entry>
+    bool readsBackMerged(const IniList<Entry>& list, const Entry& entry) const {
+        return ini_.overwriteDuplicates && list.find(entry.name) != &entry;
     }
 
     bool isWritableKey(std::string_view key) const {

@@ -145,6 +145,17 @@ TEST(IniWriting, RefusesWhatCouldNotReadBack) {
     }
 }
 
+TEST(IniWriting, WritesARepeatedNameOnlyWhereDuplicatesAreKept) {
+    const IniFilePtr joined = parse("[s]\nk=1\nK Line1=2");
+    const IniFilePtr renamed = parse("[s]\nk=1\n[t]\nk=2");
+    IniFile_RenameSection(renamed.get(), "t", "S");
+    EXPECT_EQ(written(joined), "-2");
+    EXPECT_EQ(written(renamed), "-2");
+
+    IniFile_SetOverwriteDuplicates(joined.get(), false);
+    EXPECT_EQ(written(joined), "[s]\nk = 1\nK = 2\n\n");
+}
+
 std::string randomText(std::mt19937& random, size_t maxTokens) {
     static constexpr const char* kTokens[] = {"a", "B", " ",  "\"",   "'",     "\\", "=",    ";",
                                               "[", "]", "\t", "\xE9", " Line", "1",  "0002", ":"};
