@@ -37,10 +37,11 @@ IniConfigFile::IniConfigFile(const ANSIString& path, const ANSIString& defaultSe
 
 void IniConfigFile::reload() noexcept {
     handle_.reset(IniFile_Create(/*sorted=*/false));
-    loaded_ = handle_ && IniFile_Read(handle_.get(), path_.c_str()) == 0;
+    const int32_t result = handle_ ? IniFile_Read(handle_.get(), path_.c_str()) : kOutOfMemory;
+    loaded_ = result == 0;
 
     // Half a file must neither answer queries nor be saved over the whole one.
-    if (handle_ && !loaded_ && IniFile_GetSectionCount(handle_.get()) != 0) handle_.reset();
+    if (result == kOutOfMemory || result == kReadError) handle_.reset();
 }
 
 bool IniConfigFile::getBool(const ANSIString& section, const ANSIString& key,

@@ -1,9 +1,7 @@
-#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
-#include <csignal>
 #include <filesystem>
 #include <random>
 #include <utility>
@@ -11,6 +9,8 @@
 #include "ini/IniConfigFile.h"
 #include "ini/IniTestSupport.h"
 #include "ini/ReleaseAssert.h"
+#include "support/FailingNew.h"
+#include "support/FullDisk.h"
 #include "support/TempDirectory.h"
 
 namespace {
@@ -18,6 +18,7 @@ namespace {
 bool failNextSync = false;
 bool failCloseAfterSync = false;
 bool failNextClose = false;
+mode_t syncedMode = 0;
 
 }  // namespace
 
@@ -27,6 +28,8 @@ int __real_fsync(int fd);
 int __real_fclose(FILE* stream);
 
 int __wrap_fsync(int fd) {
+    struct stat status {};
+    if (fstat(fd, &status) == 0) syncedMode = status.st_mode & ALLPERMS;
     failNextClose = std::exchange(failCloseAfterSync, false);
     errno = EIO;
     return std::exchange(failNextSync, false) ? -1 : __real_fsync(fd);
@@ -220,6 +223,7 @@ TEST_F(IniSaving, ReplacesTheFileAndKeepsItsModeAndOwner) {
     struct stat status {};
     ASSERT_EQ(stat(target.c_str(), &status), 0);
     EXPECT_EQ(status.st_mode & ALLPERMS, 0640u);
+    EXPECT_EQ(syncedMode, 0640u) << "the content is never open to more users than before";
     EXPECT_EQ(status.st_uid, owner);
 
     EXPECT_EQ(IniFile_HasFileChanged(ini.get()), 0);
@@ -251,18 +255,19 @@ TEST_F(IniSaving, AFailedSyncOrCloseLeavesTheTarget) {
 }
 
 TEST_F(IniSaving, AFullDiskLeavesTheTargetOfASafeSaveAndRemovesAnyOther) {
-    std::signal(SIGXFSZ, SIG_IGN);
-    rlimit usual{};
-    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &usual), 0);
-    const rlimit tiny{4, usual.rlim_max};
-    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &tiny), 0);
-    const int32_t safely = saveTo(target);
-    const int32_t inPlace = saveTo(directory / "other", 0);
-    setrlimit(RLIMIT_FSIZE, &usual);
-
-    EXPECT_EQ(safely, -28);
-    EXPECT_EQ(inPlace, -28);
+    const auto saveOnFullDisk = [&](const fs::path& path, uint32_t flags) {
+        const auto diskFull = test::limitFileSize(4);
+        return saveTo(path, flags);
+    };
+    EXPECT_EQ(saveOnFullDisk(target, kDefaultWriteFlags), -28);
+    EXPECT_EQ(saveOnFullDisk(directory / "other", 0), -28);
     expectUntouched();
+}
+
+TEST_F(IniSaving, AFailedWriteSparesADevice) {
+    fs::create_symlink("/dev/full", directory / "device");
+    EXPECT_EQ(saveTo(directory / "device", 0), -28);
+    EXPECT_TRUE(fs::exists(directory / "device"));
 }
 
 TEST_F(IniSaving, ReportsWhatStandsInTheWay) {
@@ -271,6 +276,9 @@ TEST_F(IniSaving, ReportsWhatStandsInTheWay) {
     EXPECT_EQ(saveTo(directory / "none/f", 0), -5004);
 
     const uid_t user = geteuid();
+    if (user == 0 && (seteuid(1) != 0 || seteuid(user) != 0)) {
+        GTEST_SKIP() << "needs a user whom permissions bind";
+    }
     fs::permissions(directory.path(), fs::perms{0555});
     const auto withMode = [&](int mode, auto operation) {
         fs::permissions(target, static_cast<fs::perms>(mode));
@@ -340,6 +348,20 @@ TEST(IniConfigFile, ChangesLastOnlyOnceSaved) {
     double value = 0;
     EXPECT_TRUE(config.getDouble("s", "d", value));
     EXPECT_EQ(value, 2.5);
+}
+
+TEST(IniConfigFile, HalfAFileNeitherAnswersNorIsSaved) {
+    const test::TempDirectory directory;
+    IniConfigFile config(directory.write("c", "[s]\nk=1\n[t]\nk=2").c_str(), "s");
+    for (int n = 1;; ++n) {
+        test::newsUntilFailure = n;
+        config.reload();
+        if (std::exchange(test::newsUntilFailure, 0) > 0) break;
+        uint32_t value = 0;
+        EXPECT_FALSE(config.getUInt("s", "k", value)) << n;
+        EXPECT_FALSE(config.save()) << n;
+    }
+    EXPECT_TRUE(config.loaded());
 }
 
 TEST(ReleaseAssert, IsPrintedOnlyWhenSwitchedOn) {

@@ -1,14 +1,13 @@
-#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <csignal>
 #include <filesystem>
 #include <string>
 #include <vector>
 
 #include <gmock/gmock.h>
 
+#include "support/FullDisk.h"
 #include "support/TempDirectory.h"
 #include "support/Text.h"
 #include "zud/ScopeExit.h"
@@ -35,16 +34,6 @@ String wide(const fs::path& path) {
 
 auto throwsErrno(int code) {
     return Throws<PosixError>(Property(&PosixError::osErrorCode, code));
-}
-
-/// While the result lives, writing beyond `bytes` fails as it does on a full disk.
-auto limitFileSize(rlim_t bytes) {
-    std::signal(SIGXFSZ, SIG_IGN);
-    rlimit before{};
-    getrlimit(RLIMIT_FSIZE, &before);
-    const rlimit limited{bytes, before.rlim_max};
-    setrlimit(RLIMIT_FSIZE, &limited);
-    return ScopeExit([before] { setrlimit(RLIMIT_FSIZE, &before); });
 }
 
 TEST(Path, JoinsWithExactlyOneSeparator) {
@@ -223,8 +212,8 @@ TEST_F(Files, PathsThatDifferInCaseAreDifferentFiles) {
 
 TEST_F(Files, MoveAcrossFileSystemsKeepsTheTargetUntilTheCopyIsWhole) {
     setenv("TMPDIR", "/dev/shm", 1);
-    struct stat here {
-    }, there{};
+    struct stat here {};
+    struct stat there {};
     if (stat(root.path().c_str(), &here) != 0 || stat("/dev/shm", &there) != 0 ||
         here.st_dev == there.st_dev) {
         GTEST_SKIP() << "needs a second file system";
@@ -234,7 +223,7 @@ TEST_F(Files, MoveAcrossFileSystemsKeepsTheTargetUntilTheCopyIsWhole) {
     const fs::path source = other.write("source", content);
     root.write("target", "old");
     {
-        const auto diskFull = limitFileSize(5'000);
+        const auto diskFull = test::limitFileSize(5'000);
         EXPECT_THROW(moveFile(wide(source), at("target")), exception::FileWriteFailed);
     }
     EXPECT_EQ(root.read("target"), "old");
@@ -258,8 +247,9 @@ TEST_F(Files, RemoveDirectoryTakesOnlyAnEmptyOneOrALink) {
 
 TEST_F(Files, RemovingATreeFollowsNoLink) {
     root.write("outside/keep", "x");
-    for (const char* name : {"tree/.hidden", "tree/d/f", "tree/\xC3\xA9/\xFF"})
+    for (const char* name : {"tree/.hidden", "tree/d/f", "tree/\xC3\xA9/\xFF"}) {
         root.write(name, "");
+    }
     fs::create_symlink(root / "outside", root / "tree/d/link");
     fs::create_symlink("nowhere", root / "tree/dangling");
     fs::create_symlink("outside", root / "link");

@@ -250,8 +250,9 @@ TEST_F(HostInfoTest, ItsOwnNameServesUntilTheAdaptersCanBeRead) {
     hostTable[ANSIString(getLocalHostName()).c_str()] = "10.5.5.5";
     const auto working = std::exchange(adapters, std::nullopt);
     HostInfo host = makeHost();
-    EXPECT_THAT(host.getLocalNames(),
-                testing::IsSupersetOf<String>({L"10.5.5.5", L"localhost", getLocalHostName()}));
+    for (const String& name : {String(L"10.5.5.5"), String(L"localhost"), getLocalHostName()}) {
+        EXPECT_THAT(host.getLocalNames(), testing::Contains(name));
+    }
     EXPECT_STREQ(host.getHostEntry()->h_name, "10.5.5.5");
     EXPECT_THAT(host.getAllAddresses(), ElementsAre(ip("10.5.5.5")));
     adapters = working;
