@@ -9,7 +9,6 @@
 
 #include "trace/LoggingBlock.h"
 #include "zud/FilePtr.h"
-#include "zud/ScopeExit.h"
 #include "zud/osdep/Path.h"
 
 namespace ox::traceengine {
