@@ -1,0 +1,68 @@
+// The members of the lists that no request function uses.
+
+#include <memory>
+#include <string_view>
+
+#include <gtest/gtest.h>
+
+#include "request_api/KeyValuePairList.h"
+#include "request_api/KeyValuePairWithMimeList.h"
+#include "request_api/UploadedFilesList.h"
+
+namespace {
+
+using namespace std::string_view_literals;
+using ws::StatusChain;
+
+TEST(Lists, TakeNulTerminatedTextsWithNullAsEmpty) {
+    StatusChain status = StatusChain::cleared();
+    KeyValuePairList pairs;
+    pairs.insert("key", nullptr, status);
+    pairs.append(new KeyValuePair(nullptr, "value"));
+    EXPECT_EQ(pairs.GetFirst()->key.view(), L"key");
+    EXPECT_EQ(pairs.GetFirst()->value.view(), L"");
+    EXPECT_EQ(pairs.GetFirst()->next->value.view(), L"value");
+
+    KeyValuePairWithMimeList entries;
+    entries.insert("gone", "soon", status);
+    entries.FreeKeyValuePairList();
+    entries.insert("key", nullptr, status);
+    entries.append(new KeyValuePairWithMimeType("second", "ab", 1, "a/b"));
+    EXPECT_EQ(entries.GetFirst()->key().view(), "key");
+    EXPECT_EQ(entries.GetFirst()->mimeType().view(), "text/plain");
+    EXPECT_EQ(entries.GetFirst()->size(), 0u);
+    EXPECT_STREQ(entries.GetLast()->data(), "a");
+    EXPECT_EQ(entries.GetLast()->mimeType().view(), "a/b");
+    EXPECT_EQ(status.code(), 0);
+}
+
+TEST(Lists, TakeNothingAfterAnError) {
+    StatusChain status = StatusChain::cleared();
+    UploadedFilesList files;
+    files.insert(L"a", L"b", L"c", 7, status);
+    status.setCode(-5);
+    files.insert(8, status);
+    EXPECT_EQ(status.code(), -5);
+    ASSERT_EQ(files.count(), 1u);
+    const UploadedFileEntry& file = *files.GetLast();
+    EXPECT_EQ((file.field1 + file.field2 + file.field3).view(), L"abc");
+    EXPECT_EQ(file.size, 7u);
+}
+
+TEST(Lists, ACloneOfAnEntryHasAValueOfItsOwn) {
+    KeyValuePairWithMimeType successor(0);
+    KeyValuePairWithMimeType entry(ws::ANSIString("key"), "a\0b", 3, ws::ANSIString("a/b"));
+    entry.setNext(&successor);
+
+    StatusChain status;
+    EXPECT_EQ(entry.Clone(status), nullptr);
+    status.clear();
+    const std::unique_ptr<KeyValuePairWithMimeType> clone(entry.Clone(status));
+    entry.data()[0] = 'x';
+    EXPECT_EQ(std::string_view(clone->data(), clone->size() + 1), "a\0b\0"sv);
+    EXPECT_EQ(clone->key().view(), "key");
+    EXPECT_EQ(clone->mimeType().view(), "a/b");
+    EXPECT_EQ(clone->next(), &successor);
+}
+
+}  // namespace
