@@ -1,0 +1,84 @@
+// wshost: a small web server that embeds the runtime, in place of the platform's.
+
+#include <signal.h>
+
+#include <clocale>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <stdexcept>
+
+#include "web_server/Host.h"
+#include "web_server/HttpServer.h"
+#include "web_server/Options.h"
+
+namespace wshost {
+namespace {
+
+constexpr int kUsageError = 2;
+
+/// Points the runtime at the stand-ins in this program's build tree, unless it is told of others.
+void findStandIns(bool trace) {
+    const auto libraries =
+        std::filesystem::read_symlink("/proc/self/exe").parent_path().parent_path() / "lib";
+    const auto suggest = [](const char* variable, const std::filesystem::path& directory) {
+        setenv(variable, directory.c_str(), /*replace=*/0);
+    };
+    suggest("KZRT_PATH", libraries / "engine");
+    suggest("OXSHAREDDIR", libraries);
+    if (trace) suggest("OX_TRACE_CONFIG_DIR", libraries / "traceengine");
+}
+
+/// Called before any thread starts, so that all inherit the mask and only sigwait sees these.
+sigset_t blockStopSignals() {
+    sigset_t signals;
+    sigemptyset(&signals);
+    sigaddset(&signals, SIGINT);
+    sigaddset(&signals, SIGTERM);
+    pthread_sigmask(SIG_BLOCK, &signals, nullptr);
+    return signals;
+}
+
+void serve(const Options& options) {
+    const sigset_t stopSignals = blockStopSignals();
+    Host host(options.apiKey);
+    for (const std::string& directory : options.serviceDirectories) host.add(directory);
+    if (host.empty()) throw std::runtime_error("no service could be loaded");
+
+    const HttpServer server(options.port, [&](mg_connection* client) { host.answer(client); });
+    std::printf("Listening on http://127.0.0.1:%d/\n", server.port());
+
+    int received = 0;
+    sigwait(&stopSignals, &received);
+
+    // The services stop first: the server waits for requests, and some end only when told to.
+    std::puts("Shutting down. After a VAV service, releasing the runtime takes 7 seconds.");
+    host.stopServices();
+}
+
+}  // namespace
+}  // namespace wshost
+
+int main(int argc, char** argv) {
+    using wshost::Options;
+
+    std::setlocale(LC_ALL, "");  // the runtime converts URLs, names and paths through it
+    std::setvbuf(stdout, nullptr, _IOLBF, 0);
+    try {
+        const Options options = Options::parse({argv + 1, argv + argc});
+        if (options.help) {
+            std::fputs(Options::kUsage, stdout);
+            return EXIT_SUCCESS;
+        }
+        wshost::findStandIns(options.trace);
+        wshost::serve(options);
+        std::puts("Stopped.");
+        return EXIT_SUCCESS;
+    } catch (const std::invalid_argument& error) {
+        std::fprintf(stderr, "wshost: %s\n%s", error.what(), Options::kUsage);
+        return wshost::kUsageError;
+    } catch (const std::exception& error) {
+        std::fprintf(stderr, "wshost: %s\n", error.what());
+        return EXIT_FAILURE;
+    }
+}
