@@ -6,8 +6,8 @@
 
 namespace ws::bridge {
 
-/// One opened VAV. Runs and terminals need it prepared, and a `connector` must be one that the VAV
-/// has.
+/// One opened VAV. Runs and terminals need it prepared, and a `connector` that the VAV does not
+/// have is a failure with code 1.
 class I_VAVRef : public I_KZRef {
 public:
     static constexpr InterfaceId kId{

@@ -17,8 +17,7 @@ constexpr RefnumRef::Members kVAVMembers{
     &KZCIntFunctions::InvokeVAVMethod, &KZCIntFunctions::GetVAVPropertyType,
     &KZCIntFunctions::GetVAVMethodArgType};
 
-/// The engine is asked for the type of a terminal by the low byte of its connector number.
-constexpr uint32_t kConnectorMask = 0xFF;
+constexpr uint32_t kLastConnector = 255;
 
 template <class Integer>
 Integer saturate(double value) {
@@ -147,15 +146,26 @@ int32_t VAVRef::beginRun(bool engineCanRun, bool skipPreCall) {
 
 int32_t VAVRef::GetVAVInputDatePtr(uint32_t connector, void** data, TypeDescriptor* type) {
     if (const int32_t code = check(prepared_ && (data != nullptr || type != nullptr))) return code;
-    if (data != nullptr) *data = claimTerminal(connector);
-    if (type != nullptr) *type = terminalType(connector);
+
+    // The engine does not say how many slots there are, so the type has to vouch for the connector.
+    if (connector > kLastConnector) return errors::kBadArgument;
+    const TypeDescriptor terminalType = cint().GetTerminalType(connTypeHandle_, connector);
+    if (terminalType == nullptr) return errors::kBadArgument;
+
+    if (data != nullptr) {
+        TerminalSlot& slot = terminals_[connector];
+        store<uint32_t>(0, &slot.flag);
+        *data = slot.dataPtr;
+    }
+    if (type != nullptr) *type = terminalType;
     return errors::kNone;
 }
 
 int32_t VAVRef::SetTerminalFromDouble(uint32_t connector, double value) {
-    if (const int32_t code = check(prepared_)) return code;
-    void* data = claimTerminal(connector);
-    return StoreDouble(value, data, terminalType(connector));
+    void* data = nullptr;
+    TypeDescriptor type = nullptr;
+    if (const int32_t code = GetVAVInputDatePtr(connector, &data, &type)) return code;
+    return StoreDouble(value, data, type);
 }
 
 int32_t VAVRef::StoreDouble(double value, void* data, TypeDescriptor type) const {
@@ -176,16 +186,6 @@ int32_t VAVRef::StoreDouble(double value, void* data, TypeDescriptor type) const
         case NumericKind::kBool: return store<uint8_t>(value != 0.0, data);
         default: return errors::kBadArgument;
     }
-}
-
-void* VAVRef::claimTerminal(uint32_t connector) {
-    TerminalSlot& slot = terminals_[connector];
-    store<uint32_t>(0, &slot.flag);
-    return slot.dataPtr;
-}
-
-TypeDescriptor VAVRef::terminalType(uint32_t connector) const {
-    return cint().GetTerminalType(connTypeHandle_, connector & kConnectorMask);
 }
 
 }  // namespace ws::bridge

@@ -8,7 +8,8 @@
 namespace ws::bridge {
 
 /// A VAV opened in an application, which must outlive it. Runs and terminals need it prepared, and
-/// a `connector` must be one that the VAV has. It closes its refnum, an adopted one too.
+/// a `connector` for which the engine has no type gives 1. It closes its refnum, an adopted one
+/// too.
 class VAVRef final : public RefnumRef {
 public:
     /// Without `useOpenVAVRef`, `path` is the name of a VAV that the engine knows. `name` may be
@@ -50,8 +51,6 @@ private:
     int32_t reopen(Refnum original, const char* name, uint32_t options, bool prepare);
     int32_t beginRun(bool engineCanRun, bool skipPreCall);
     bool hasTerminals() const { return terminals_ != nullptr && connTypeHandle_ != nullptr; }
-    void* claimTerminal(uint32_t connector);
-    TypeDescriptor terminalType(uint32_t connector) const;
 
     const AppRef& app_;
     TerminalSlot* terminals_ = nullptr;  // the engine's

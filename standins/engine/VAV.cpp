@@ -28,6 +28,14 @@ __attribute__((no_sanitize("thread"), noinline)) bool hasNonZeroByte(const volat
 
 }  // namespace
 
+VAV::Terminals::~Terminals() {
+    for (const ws::bridge::TerminalSlot& slot : slots) {
+        if (slot.dataPtr == nullptr && slot.flag != kUntouched) {
+            reportMisuse("the slot of a connector without a terminal was written");
+        }
+    }
+}
+
 bool VAV::isPrepared() {
     const std::lock_guard lock(mutex_);
     return terminals_ != nullptr;
@@ -45,7 +53,7 @@ void VAV::prepare(ws::bridge::TerminalSlot*& slots, ws::bridge::ConnTypeHandle& 
         for (const Terminal& terminal : zel_->terminals) {
             const Variable& variable = terminals->variables.emplace_back(terminal.type);
             if (terminal.setDefault) terminal.setDefault(variable);
-            terminals->slots[terminal.connector] = {variable.data(), 1};
+            terminals->slots[terminal.connector].dataPtr = variable.data();
         }
         terminals_ = std::move(terminals);
     }

@@ -40,9 +40,15 @@ public:
     bool waitForAbort(std::chrono::milliseconds limit);
 
 private:
+    /// Every connector number has a slot, so that touching a wrong one is a misuse and no worse.
     struct Terminals {
+        static constexpr uint32_t kUntouched = 1;
+
+        Terminals() { slots.fill({nullptr, kUntouched}); }
+        ~Terminals();
+
         std::list<Variable> variables;
-        std::array<ws::bridge::TerminalSlot, 256> slots{};  // null where there is no terminal
+        std::array<ws::bridge::TerminalSlot, 256> slots;  // no data where there is no terminal
     };
 
     const std::shared_ptr<const ZEL> zel_;

@@ -361,6 +361,17 @@ TEST_F(HostReferences, RunsAndTerminalsNeedTheVAVPrepared) {
     }
 }
 
+TEST_F(HostReferences, AConnectorThatTheVAVDoesNotHaveIsRefusedWithItsSlotUntouched) {
+    const RefPtr<I_VAVRef> vav = openVAV(openApp());
+    for (const uint32_t connector : {4U, 255U, 256U + 3, UINT32_MAX}) {
+        SCOPED_TRACE(connector);
+        void* data = nullptr;
+        EXPECT_EQ(codeOf(vav->GetVAVInputDatePtr(connector, &data, nullptr, &error_)), 1);
+        EXPECT_EQ(codeOf(vav->GetVAVOutputDatePtr(connector, &data, nullptr, &error_)), 1);
+        EXPECT_EQ(codeOf(vav->SetTerminalFromDouble(connector, 1.0, &error_)), 1);
+    }
+}
+
 TEST_F(HostReferences, AnEngineThatGivesNoTerminalsIsLeftWithNothingOpenOrPrepared) {
     const RefPtr<I_AppRef> app = openApp();
     const Replacement open(entries::kOpenVAVRef,
@@ -454,7 +465,7 @@ TEST_F(HostReferences, ADoubleIsStoredInTheTerminalsOwnKind) {
     EXPECT_EQ(untouched, 5U);
     EXPECT_EQ(vav.SetTerminalFromDouble(6, 1.0), 1);
     kzengine::setTableVersion(18);
-    EXPECT_EQ(vav.SetTerminalFromDouble(200, 1.0), 1);
+    EXPECT_EQ(vav.StoreDouble(1.0, &untouched, nullptr), 1);
 }
 
 TEST_F(HostReferences, AVAVFromARefnumHoldsTheApplicationItLivesIn) {

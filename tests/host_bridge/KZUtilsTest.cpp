@@ -99,6 +99,15 @@ public:
         return {*static_cast<const EngineType*>(descriptor), data};
     }
 
+    TerminalSlot& firstSlot() const {
+        Refnum refnum = 0;
+        TerminalSlot* slots = nullptr;
+        ConnTypeHandle connType = nullptr;
+        vavRef->GetRefnum(&refnum);
+        (*kzengine::table())[entries::kPrepareVAV](refnum, &slots, &connType, nullptr);
+        return *slots;
+    }
+
     int32_t write(const Parameter& parameter, uint32_t connector = 0) {
         auto status = StatusChain::cleared();
         CopyParamDataToTerminal(parameter.get(), vavRef.get(), connector, status);
@@ -279,10 +288,14 @@ TEST_F(KZUtilsTest, OnlySmallUnsignedInputsFallBackToTheirRawBits) {
 }
 
 TEST_F(KZUtilsTest, AnInputWithoutTerminalDataIsRefused) {
-    terminalOf(of<uint16_t>());
+    terminalOf(of<int64_t>());
+    void* const data = std::exchange(firstSlot().dataPtr, nullptr);
     for (const Type type : {Type::U16, Type::I64, Type::String, Type::Path, Type::Class}) {
         EXPECT_EQ(write(unset(type), 9), codes::kValueRefused);
+        EXPECT_EQ(write(unset(type), 0), codes::kValueRefused);
     }
+    EXPECT_EQ(read(*unset(Type::I64)), 0);
+    firstSlot().dataPtr = data;
     EXPECT_EQ(trace.errors().at(0),
               "KZUtils::CopyParamDataToTerminal | CopyParamDataToTerminal_ copy data to terminal "
               "failed; type=[8] connPaneNum=[9]");

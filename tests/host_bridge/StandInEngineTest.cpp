@@ -62,10 +62,15 @@ TEST_F(StandInEngineTest, NoticesLeaksAndUsesAfterTheEnd) {
 
     engine.DisposeLStr(string);
     engine.DisposeLStr(string);
+    TerminalSlot* slots = nullptr;
+    ConnTypeHandle connType = nullptr;
+    ASSERT_EQ(engine.PrepareVAV(refnum, &slots, &connType, nullptr), 0);
+    slots[255].flag = 0;
     vav.reset();
     EXPECT_EQ(engine.PreCallVAV(refnum), kBadRefnum);
     EXPECT_THAT(test::engineLeftovers(), HasSubstr("1 uses of handles that were not live"));
     EXPECT_THAT(test::engineLeftovers(), HasSubstr("a refnum was used after its close"));
+    EXPECT_THAT(test::engineLeftovers(), HasSubstr("a connector without a terminal was written"));
     reset();
     memory::reset();
 }
