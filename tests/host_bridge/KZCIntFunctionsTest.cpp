@@ -231,6 +231,22 @@ TEST(KZCIntFunctions, TheTableVersionChoosesAmongEntries) {
     }
 }
 
+TEST(KZCIntFunctions, AnOldEngineReachesElementsStepByStep) {
+    const CInterfaceFunctionTable table = spyTable(18);
+    const struct {
+        decltype(&F::GetArrayElementPtr) member;
+        int32_t index;
+        size_t lastEntry;
+    } cases[] = {{&F::GetArrayElementPtr, 0, 28},
+                 {&F::GetArrayElementPtr, 1, 29},
+                 {&F::GetClusterElementPtr, 0, 32},
+                 {&F::GetClusterElementPtr, 1, 33}};
+    for (const auto& c : cases) {
+        (F(&table).*c.member)(nullptr, nullptr, c.index, nullptr);
+        EXPECT_EQ(calledEntry, c.lastEntry);
+    }
+}
+
 TEST(KZCIntFunctions, AnOldEngineGivesTheNumericKindByTypeCode) {
     const CInterfaceFunctionTable table = spyTable(18);
     const int kinds[] = {15, 0, 2, 4, 6, 1, 3, 5, 7, 10, 9, 8, 11, 12, 13};

@@ -8,7 +8,7 @@
 #include <gtest/gtest.h>
 
 #include "host_bridge/AppRefFactory.h"
-#include "host_bridge/I_VAVRef.h"
+#include "host_bridge/CZELRef.h"
 #include "host_bridge/KZUtils.h"
 #include "host_bridge/RefPtr.h"
 #include "host_bridge/ServiceUpcalls.h"
@@ -634,6 +634,24 @@ TEST_F(KZUtilsTest, ExhaustedMemoryLeavesNothingBehind) {
         ASSERT_EQ(test::engineLeftovers(), idle) << n;
     }
     EXPECT_EQ(request(user), "BaseDerived+Base");
+}
+
+TEST_F(KZUtilsTest, ReferencesWithoutACallInTableAreReported) {
+    // No factory hands out a reference whose engine did not load.
+    constexpr LoadMode kLoadsNothing{3};
+    auto* unloaded = new CAppRef(std::in_place, Refnum{1}, "17.0", kLoadsNothing, nullptr);
+    app = RefPtr<I_AppRef>::retain(unloaded);
+    int32_t openStatus = 0;
+    vavRef =
+        RefPtr<I_VAVRef>::retain(new CZELRef(*unloaded, "One", true, nullptr, 0, true, openStatus));
+
+    EXPECT_EQ(write(text(L"a")), -67000);
+    EXPECT_TRUE(trace.contains("funcTable (0)"));
+
+    auto status = StatusChain::cleared();
+    HostStringHandle handle = nullptr;
+    CopyTextToStringHandle(kService, "a", 1, &handle, status);
+    EXPECT_EQ(status.code(), -67160);
 }
 
 // Trace lines
