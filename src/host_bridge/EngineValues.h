@@ -2,6 +2,8 @@
 
 #include <cstdint>
 #include <cstring>
+#include <memory>
+#include <new>
 #include <string_view>
 
 #include "host_bridge/KZCIntFunctions.h"
@@ -51,5 +53,15 @@ private:
     const KZCIntFunctions& functions_;
     EnginePath path_ = nullptr;
 };
+
+/// Has the engine copy the bytes of one of its strings into a terminated buffer. Null for want of
+/// memory.
+inline std::unique_ptr<char[]> copyOutOfEngine(const KZCIntFunctions& functions,
+                                               std::string_view bytes) {
+    std::unique_ptr<char[]> copy(new (std::nothrow) char[bytes.size() + 1]());
+    if (copy != nullptr)
+        functions.CopyBytes(bytes.data(), copy.get(), static_cast<int32_t>(bytes.size()));
+    return copy;
+}
 
 }  // namespace ws::bridge

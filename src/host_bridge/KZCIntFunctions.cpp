@@ -38,18 +38,17 @@ void* KZCIntFunctions::GetArrayElementPtr(TypeDescriptor type, void* data, int32
     }
     if (index < 0) return nullptr;
 
-    Word state = 0;
-    void* element = call(entries::kFirstArrayElement, &type, data, &state);
-    for (; index > 0; --index) element = call(entries::kNextArrayElement, type, element, state);
-    if (elementType != nullptr) *elementType = type;
-    return element;
+    ArrayWalk walk{type, data};
+    while (walk.index < index) advance(walk);
+    if (elementType != nullptr) *elementType = walk.elementType;
+    return walk.element;
 }
 
 void KZCIntFunctions::advance(ArrayWalk& walk) const {
     ++walk.index;
     if (GetTableVersion() >= versions::kTypeQueries) {
-        walk.element =
-            GetArrayElementPtr(walk.arrayType, walk.block, walk.index, &walk.elementType);
+        walk.element = (*table_)[entries::kGetArrayElementPtr](walk.arrayType, walk.block,
+                                                               walk.index, &walk.elementType);
     } else if (walk.index == 0) {
         walk.elementType = walk.arrayType;
         walk.element =

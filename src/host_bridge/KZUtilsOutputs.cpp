@@ -2,9 +2,9 @@
 
 #include <algorithm>
 #include <cstring>
+#include <iterator>
 #include <limits>
 #include <memory>
-#include <new>
 #include <span>
 #include <string_view>
 
@@ -94,9 +94,8 @@ private:
         const std::string_view bytes = ox::zud::kz::viewOfHandle(handle);
         if (bytes.empty()) return parameter.SetValue(String());
 
-        const std::unique_ptr<char[]> copy(new (std::nothrow) char[bytes.size() + 1]());
+        const std::unique_ptr<char[]> copy = copyOutOfEngine(functions_, bytes);
         if (copy == nullptr) return status_.setCode(codes::kOutOfMemory);
-        functions_.CopyBytes(bytes.data(), copy.get(), static_cast<int32_t>(bytes.size()));
         parameter.SetValue(String(std::string_view(copy.get(), bytes.size())));
     }
 
@@ -216,7 +215,7 @@ void ReleaseClassObject(ObjectHandle object, void* app) noexcept {
     if (void* element = functions.GetArrayElementPtr(type, *objects, 0, nullptr)) {
         std::memcpy(element, &object, sizeof object);
         void* arguments[] = {nullptr, &objects};
-        appRef->InvokeMethod(kAppReleaseObjectsMethod, 2, arguments, nullptr);
+        appRef->InvokeMethod(kAppReleaseObjectsMethod, std::size(arguments), arguments, nullptr);
     }
     functions.DisposeData(type, &objects);
 }

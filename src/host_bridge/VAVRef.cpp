@@ -5,7 +5,6 @@
 #include <cstring>
 #include <limits>
 #include <memory>
-#include <new>
 
 #include "host_bridge/EngineValues.h"
 
@@ -93,10 +92,8 @@ int32_t VAVRef::reopen(Refnum original, const char* name, uint32_t options, bool
         cint().GetVAVProperty(original, kVAVPathAttr, pathHandle.address(), GetErrorBuffer());
     if (code != errors::kNone) return code;
 
-    const std::string_view text = pathHandle.view();
-    const std::unique_ptr<char[]> path(new (std::nothrow) char[text.size() + 1]());
+    const std::unique_ptr<char[]> path = copyOutOfEngine(cint(), pathHandle.view());
     if (path == nullptr) return errors::kOutOfMemory;
-    cint().CopyBytes(text.data(), path.get(), static_cast<int32_t>(text.size()));
 
     const bool byName = cint().GetTableVersion() >= versions::kOpenByName;
     return open(path.get(), byName, name, options, prepare);
