@@ -19,6 +19,11 @@ namespace entries = ws::bridge::entries;
 
 inline constexpr int32_t kLatestTableVersion = 46;
 
+// All that a project or one of its items has: an int32_t to read and write, 0 at first, and a
+// method whose one argument receives the refnum of a new item.
+inline constexpr ws::bridge::PropertyId kLabelAttr = 9100;
+inline constexpr ws::bridge::MethodId kNewItemMethod = 9101;
+
 KZENGINE_API const ws::bridge::CInterfaceFunctionTable* table();
 
 /// Only while nothing else uses the table.

@@ -15,8 +15,7 @@ namespace kzengine {
 namespace {
 
 using namespace ws::bridge;
-
-enum class Kind { kNone, kInstance, kApp, kVAV, kProject };
+using references::Kind;
 
 struct Reference {
     explicit operator bool() const { return kind != Kind::kNone; }
@@ -24,6 +23,7 @@ struct Reference {
     Kind kind = Kind::kNone;
     std::shared_ptr<Context> context = nullptr;
     std::shared_ptr<VAV> vav = nullptr;
+    int32_t label = 0;  // of a project or an item
 };
 
 /// Numbers are never given out twice, so one in the range that is not live has been closed.
@@ -344,6 +344,48 @@ int32_t closeProject(Refnum* project, Refnum* projectApp) {
     const int32_t error = close(*project, Kind::kProject);
     return error != 0 ? error : closeApp(projectApp);
 }
+
+int32_t closeProjectItem(Refnum* refnum) {
+    return close(*refnum, Kind::kProjectItem);
+}
+
+template <Kind kKind>
+int32_t ProjectEntries<kKind>::getProperty(Refnum refnum, PropertyId property, void* value, char*) {
+    const Reference found = find(refnum, kKind);
+    if (!found) return kBadRefnum;
+    if (property != kLabelAttr) return kNotSupported;
+    as<int32_t>(value) = found.label;
+    return 0;
+}
+
+template <Kind kKind>
+int32_t ProjectEntries<kKind>::setProperty(Refnum refnum, PropertyId property, const void* value,
+                                           char*) {
+    if (!find(refnum, kKind)) return kBadRefnum;
+    if (property != kLabelAttr) return kNotSupported;
+    const std::lock_guard lock(registry().mutex);
+    registry().live.at(refnum).label = *static_cast<const int32_t*>(value);
+    return 0;
+}
+
+template <Kind kKind>
+int32_t ProjectEntries<kKind>::invokeMethod(Refnum refnum, MethodId method, int32_t count,
+                                            void** arguments, char*) {
+    const Reference found = find(refnum, kKind);
+    if (!found) return kBadRefnum;
+    if (method != kNewItemMethod || count != 1) return kNotSupported;
+    as<Refnum>(arguments[0]) = add({Kind::kProjectItem, found.context});
+    return 0;
+}
+
+template <Kind kKind>
+TypeDescriptor ProjectEntries<kKind>::methodArgType(Refnum refnum, MethodId method, int32_t index) {
+    static const Type item = Type::of<Refnum>();
+    return method == kNewItemMethod && index == 0 && find(refnum, kKind) ? &item : nullptr;
+}
+
+template struct ProjectEntries<Kind::kProject>;
+template struct ProjectEntries<Kind::kProjectItem>;
 
 }  // namespace references
 }  // namespace kzengine

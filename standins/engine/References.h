@@ -11,6 +11,8 @@ namespace kzengine::references {
 
 using namespace ws::bridge;
 
+enum class Kind { kNone, kInstance, kApp, kVAV, kProject, kProjectItem };
+
 int32_t openEngine(EngineInstance* instance, int32_t, int32_t);
 int32_t openConfiguredEngine(EngineInstance* instance, int32_t, int32_t, const char* configPath);
 int32_t startEngine(EngineInstance instance);
@@ -36,8 +38,18 @@ int32_t preCallVAV(Refnum vav);
 entries::RunVAV callVAV;
 int32_t prepareClassInput(Refnum vav, ObjectHandle* object);
 
-/// A project is empty: it has a context named like its path, and no properties, methods or items.
+/// Every path is a project, with a context named like it.
 int32_t openProject(Refnum app, const char* path, Refnum* project, Refnum* projectApp, char*);
 int32_t closeProject(Refnum* project, Refnum* projectApp);
+entries::Close closeProjectItem;
+
+/// For projects and for their items, which differ only in the kind of their refnums.
+template <Kind kKind>
+struct ProjectEntries {
+    static entries::GetProperty getProperty;
+    static entries::SetProperty setProperty;
+    static entries::InvokeMethod invokeMethod;
+    static entries::GetMethodArgType methodArgType;
+};
 
 }  // namespace kzengine::references

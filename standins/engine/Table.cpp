@@ -2,7 +2,6 @@
 
 #include <concepts>
 #include <cstring>
-#include <tuple>
 #include <type_traits>
 #include <utility>
 
@@ -198,6 +197,7 @@ Result gate(Arguments... arguments) noexcept {
 struct Table : CInterfaceFunctionTable {
     Table() : CInterfaceFunctionTable{{kLatestTableVersion}} {
         installReferences();
+        installProjects();
         installData();
     }
 
@@ -222,6 +222,7 @@ struct Table : CInterfaceFunctionTable {
     }
 
     void installReferences();
+    void installProjects();
     void installData();
 };
 
@@ -255,16 +256,29 @@ void Table::installReferences() {
     install<callVAV>(kCallVAV2017);
     install<prepareClassInput>(kPrepareClassInput);
     installUnfailing<closeVAV>(kCloseVAVRef);
+    installUnsupported(kSetVAVProperty);
+    installUnsupported(kGetVAVMethodArgType);
+}
 
+void Table::installProjects() {
+    using namespace entries;
+    using namespace references;
+    using Project = ProjectEntries<Kind::kProject>;
     install<openProject>(kOpenProject);
+    install<Project::getProperty>(kGetProjectProperty);
+    install<Project::setProperty>(kSetProjectProperty);
+    install<Project::invokeMethod>(kInvokeProjectMethod);
+    install<propertyType>(kGetProjectPropertyType);
+    install<Project::methodArgType>(kGetProjectMethodArgType);
     installUnfailing<closeProject>(kCloseProject);
 
-    std::apply([&](auto... entry) { (installUnsupported(entry), ...); },
-               std::tuple(kSetVAVProperty, kGetVAVMethodArgType, kGetProjectProperty,
-                          kSetProjectProperty, kInvokeProjectMethod, kGetProjectPropertyType,
-                          kGetProjectMethodArgType, kCloseProjectItem, kGetProjectItemProperty,
-                          kSetProjectItemProperty, kInvokeProjectItemMethod,
-                          kGetProjectItemPropertyType, kGetProjectItemMethodArgType));
+    using Item = ProjectEntries<Kind::kProjectItem>;
+    install<Item::getProperty>(kGetProjectItemProperty);
+    install<Item::setProperty>(kSetProjectItemProperty);
+    install<Item::invokeMethod>(kInvokeProjectItemMethod);
+    install<propertyType>(kGetProjectItemPropertyType);
+    install<Item::methodArgType>(kGetProjectItemMethodArgType);
+    installUnfailing<closeProjectItem>(kCloseProjectItem);
 }
 
 void Table::installData() {

@@ -103,6 +103,18 @@ protected:
         return vav;
     }
 
+    /// A new item under the project or one of its items; null if a step fails.
+    RefPtr<I_ProjItemRef> newItem(I_ProjRef& project, I_KZRef& under) {
+        Refnum refnum = 0;
+        void* arguments[] = {&refnum};
+        RefPtr<I_ProjItemRef> item;
+        if (under.InvokeMethod(kzengine::kNewItemMethod, 1, arguments, &error_) == kOk &&
+            project.CreateProjItemRef(refnum, item.out(), &error_) != kOk) {
+            KZCIntFunctions90(&project).CloseProjectItem(&refnum);
+        }
+        return item;
+    }
+
     /// The engine code of a result that must be an engine failure.
     int32_t codeOf(Result result) const {
         EXPECT_EQ(result, kEngineFailure);
@@ -589,12 +601,11 @@ TEST_F(HostReferences, AProjectHandsOutItsApplicationAndItems) {
     EXPECT_EQ(project->GetAppRefnum(&projectApp), kOk);
     EXPECT_EQ(refnumOf(first), projectApp);
 
-    RefPtr<I_ProjItemRef> item;
-    ASSERT_EQ(project->CreateProjItemRef(99, item.out(), &error_), kOk);
-    EXPECT_EQ(refnumOf(item), 99U);
+    RefPtr<I_ProjItemRef> item = newItem(*project, *project);
+    ASSERT_TRUE(item);
     EXPECT_EQ(item->GetRuntimeLib(), app->GetRuntimeLib());
+    EXPECT_EQ(kzengine::liveRefnums(), 4U);
     item.reset();
-    EXPECT_EQ(callsOf(entries::kCloseProjectItem), 1U);
 
     project.reset();
     EXPECT_EQ(countOf(*first), 2);
@@ -604,13 +615,40 @@ TEST_F(HostReferences, AProjectHandsOutItsApplicationAndItems) {
     EXPECT_EQ(codeOf(app->OpenProject("/a.proj", project.out(), &error_)), 1);
 }
 
+TEST_F(HostReferences, AProjectAndEachOfItsItemsAnswerForThemselves) {
+    const RefPtr<I_AppRef> app = openApp();
+    RefPtr<I_ProjRef> project;
+    ASSERT_EQ(app->OpenProject("/a.proj", project.out(), nullptr), kOk);
+    const RefPtr<I_ProjItemRef> folder = newItem(*project, *project);
+    ASSERT_TRUE(folder);
+    const RefPtr<I_ProjItemRef> file = newItem(*project, *folder);
+    ASSERT_TRUE(file);
+
+    const std::pair<I_KZRef*, int32_t> cases[] = {
+        {project.get(), 1}, {folder.get(), 2}, {file.get(), 3}};
+    for (const auto& [reference, label] : cases) {
+        EXPECT_EQ(reference->SetProperty_FromKZData(kzengine::kLabelAttr, &label, nullptr), kOk);
+    }
+    for (const auto& [reference, label] : cases) {
+        int32_t value = 0;
+        EXPECT_EQ(reference->GetProperty(kzengine::kLabelAttr, &value, nullptr), kOk);
+        EXPECT_EQ(value, label);
+
+        TypeDescriptor type = nullptr;
+        reference->GetPropertyType(kzengine::kLabelAttr, &type, nullptr);
+        EXPECT_EQ(engine_.GetNumericKind(type), NumericKind::kI32);
+        reference->GetMethodArgType(kzengine::kNewItemMethod, 0, &type, nullptr);
+        EXPECT_EQ(engine_.GetNumericKind(type), NumericKind::kU32);
+    }
+}
+
 TEST_F(HostReferences, EachKindOfReferenceCallsItsOwnEntries) {
     const RefPtr<I_AppRef> app = openApp();
     const RefPtr<I_VAVRef> vav = openVAV(app);
     RefPtr<I_ProjRef> project;
-    RefPtr<I_ProjItemRef> item;
     ASSERT_EQ(app->OpenProject("/a.proj", project.out(), nullptr), kOk);
-    ASSERT_EQ(project->CreateProjItemRef(99, item.out(), nullptr), kOk);
+    const RefPtr<I_ProjItemRef> item = newItem(*project, *project);
+    ASSERT_TRUE(item);
 
     const std::pair<I_KZRef*, std::vector<size_t>> cases[] = {
         {app.get(), {18, 20, 22, 14, 16}},
@@ -649,8 +687,10 @@ protected:
         app->GetVersionOfFile("Twice", version, sizeof version, nullptr);
         RefPtr<I_ProjRef> project;
         RefPtr<I_AppRef> projectApp;
-        if (app->OpenProject("/a.proj", project.out(), nullptr) == kOk)
+        if (app->OpenProject("/a.proj", project.out(), nullptr) == kOk) {
             project->GetAppRef(projectApp.out());
+            newItem(*project, *project);
+        }
         if (const RefPtr<I_VAVRef> vav = openVAV(app)) {
             RefPtr<I_VAVRef> again;
             other->CreateVAVRefFromRefnum(refnumOf(vav), true, true, again.out(), nullptr, "a name",
