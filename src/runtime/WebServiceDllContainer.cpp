@@ -37,6 +37,10 @@ constexpr EntryName kSetSysAdminManager{
     L"SetSysAdminManager", "Cannot find SetSysAdminManager function in shared library.\n",
     codes::kNoSysAdminEntry};
 
+bool isAbsoluteLibraryPath(const String& path) {
+    return osdep::isAbsolutePath(path);
+}
+
 bool enteredWithError(const FunctionTraceGuard& trace, const StatusChain& status) {
     if (status.isNotError()) return false;
     TRACE_MESSAGE(tags::kDllContainer, trace.where(), "Error set on function entry.\n");
@@ -65,7 +69,7 @@ WebServiceDllContainer::WebServiceDllContainer(const String& libraryPath,
     : protectedMode_(protectedMode) {
     const FunctionTraceGuard trace(kCalls, "WebServiceDllContainer::WebServiceDllContainer");
     if (enteredWithError(trace, status)) return;
-    if (osdep::isAbsolutePath(libraryPath)) {
+    if (isAbsoluteLibraryPath(libraryPath)) {
         TRACE_ERROR(runtimeTraceLogger, trace.where(),
                     "Absolute paths to web service library is not supported.\n");
         status.setCode(codes::kCannotLoadLibrary);
@@ -83,7 +87,7 @@ WebServiceDllContainer::WebServiceDllContainer(const String& libraryPath,
 WebServiceDllContainer::~WebServiceDllContainer() {
     const FunctionTraceGuard trace(kCalls, "WebServiceDllContainer::~WebServiceDllContainer");
     callsInFlight_.close();
-    while (!callsInFlight_.waitUntilEmpty(kIdleWaitSliceMilliseconds)) continue;
+    while (!waitIdle(kIdleWaitSliceMilliseconds)) continue;
     library_.reset();
 }
 
@@ -122,7 +126,6 @@ void WebServiceDllContainer::LoadFnPtrs(const String& serviceName, StatusChain& 
     finalize_ = findEntry<StateEntry>(*library_, serviceName, kFinalize, trace.where(), status);
 }
 
-/// Catches only in protected mode.
 template <class Entry, class... Arguments>
 void WebServiceDllContainer::callProtected(const char* operation, StatusChain& status, Entry entry,
                                            Arguments... arguments) {
@@ -167,11 +170,11 @@ void WebServiceDllContainer::Finalize(StatusChain& status) {
 void WebServiceDllContainer::Run(shared::VAVInfo* vav, uint32_t requestId, StatusChain& status) {
     const FunctionTraceGuard trace(kCalls, "WebServiceDllContainer::Run");
     if (status.isError()) return;
-    if (!callsInFlight_.tryEnter()) {
+    if (!enterCall()) {
         status.setCode(codes::kUnknownService);
         return;
     }
-    const ox::zud::ScopeExit leaveCall([this] { callsInFlight_.leave(); });
+    const ox::zud::ScopeExit leave([this] { leaveCall(); });
     callProtected("Run", status, run_, vav, requestId);
 }
 

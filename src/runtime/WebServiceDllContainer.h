@@ -55,6 +55,13 @@ private:
     void LoadDll(const String& path, StatusChain& status);
     void LoadFnPtrs(const String& serviceName, StatusChain& status);
 
+    bool enterCall() noexcept { return callsInFlight_.tryEnter(); }
+    void leaveCall() noexcept { callsInFlight_.leave(); }
+    bool waitIdle(uint32_t milliseconds) noexcept {
+        return callsInFlight_.waitUntilEmpty(milliseconds);
+    }
+
+    /// Catches only in protected mode.
     template <class Entry, class... Arguments>
     void callProtected(const char* operation, StatusChain& status, Entry entry,
                        Arguments... arguments);

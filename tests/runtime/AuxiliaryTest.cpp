@@ -154,7 +154,8 @@ TEST_F(Auxiliary, AnAbortJustAheadOfTheCallIsNotLost) {
         const size_t aborts = kzengine::callsOf(entries::kInvokeVAVMethod);
         std::optional<kzengine::Hold> hold;
         const auto holdTheNextCall = [&](Call&) {
-            hold.emplace(entries::kCallVAV), barrier_.arrived.raise();
+            hold.emplace(entries::kCallVAV);
+            barrier_.arrived.raise();
         };
         const bool instantiates = c.operation == kHardStop;
         if (!instantiates) hold.emplace(entries::kCallVAV);

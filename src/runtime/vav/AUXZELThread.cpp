@@ -46,8 +46,7 @@ bool AUXZELThread::isShuttingDown() const noexcept {
 }
 
 void AUXZELThread::requestStart() noexcept {
-    const ScopedLock lock(mutex_);
-    state_ = KSTATE_START_REQUESTED;
+    setState(KSTATE_START_REQUESTED);
     wakeEvent_.set();
 }
 
@@ -60,13 +59,18 @@ void AUXZELThread::requestStop() noexcept {
 
 void AUXZELThread::requestAbort() noexcept {
     const ScopedLock lock(mutex_);
-    state_ = KSTATE_ABORTING;
+    setState(KSTATE_ABORTING);
     stopThread();
 }
 
 AUXZELThread::State AUXZELThread::getState() const noexcept {
     const ScopedLock lock(mutex_);
     return state_;
+}
+
+void AUXZELThread::setState(State state) noexcept {
+    const ScopedLock lock(mutex_);
+    state_ = state;
 }
 
 bool AUXZELThread::beginCall() noexcept {

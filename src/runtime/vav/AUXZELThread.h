@@ -61,6 +61,7 @@ private:
     /// Moves to KSTATE_RUNNING, or returns false when the thread is to end.
     bool waitForStart(const char* where);
     void finishRun() noexcept;
+    void setState(State state) noexcept;
 
     AUXZELInstance* const instance_;
     mutable ox::zud::osdep::NamedMutex mutex_;
