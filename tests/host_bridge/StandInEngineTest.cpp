@@ -52,7 +52,7 @@ protected:
 
 TEST_F(StandInEngineTest, NoticesLeaksAndUsesAfterTheEnd) {
     HostStringHandle string = nullptr;
-    engine.LStrFromPtr(&string, 1, "a");
+    ASSERT_EQ(engine.LStrFromPtr(&string, 1, "a"), 0);
     const void* block = *string;
     engine.LStrFromPtr(&string, 1, "b");
     EXPECT_NE(*string, block);
