@@ -52,7 +52,7 @@ std::string defaultPathOf(ws::runtime::WebServiceInfo& info) {
 std::string takeElement(std::string_view& xml, const std::string& name) {
     const std::string open = '<' + name + '>';
     xml.remove_prefix(xml.find(open) + open.size());
-    const std::string text(xml.substr(0, xml.find("</" + name + '>')));
+    std::string text(xml.substr(0, xml.find("</" + name + '>')));
     xml.remove_prefix(text.size());
     return text;
 }
@@ -161,7 +161,7 @@ void HostedService::sendFile(const char* path, const Match& matched, Request& re
     for (const auto* route : files_.routesTo(file)) rules_.enforce(route, request);
     if (!StaticFiles::isServable(file)) throw HttpError(http::kNotFound, "No such file.");
     request.readBody();
-    response.sendFile(file.c_str());
+    response.sendFile(file.c_str(), std::filesystem::file_size(file));
 }
 
 void HostedService::run(ws::shared::VAVInfo& vav, Request& request, Response& response) {

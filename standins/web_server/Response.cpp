@@ -95,8 +95,11 @@ void Response::finish() {
     send(/*isLast=*/true);
 }
 
-void Response::sendFile(const char* path) {
-    mg_send_mime_file2(request_.connection(), path, nullptr, "X-Content-Type-Options: nosniff");
+void Response::sendFile(const char* path, uint64_t size) {
+    // The head is made here because CivetWeb formats its dates in a buffer that all threads share.
+    contentType_ = mg_get_builtin_mime_type(path);
+    if (transmit(makeHead(size)) != Code::kSuccess || !sendsBody()) return;
+    if (mg_send_file_body(request_.connection(), path) < 0) closeAfterwards();
 }
 
 void Response::fail(uint32_t status, std::string_view text) noexcept {
@@ -118,18 +121,22 @@ bool Response::statusHasBody() const {
     return status_ != http::kNoContent && status_ != http::kNotModified;
 }
 
+bool Response::sendsBody() const {
+    return !hasHead_ || (statusHasBody() && request_.method() != ws::runtime::HTTPMethod::HEAD);
+}
+
 void Response::closeAfterwards() noexcept {
     closing_ = true;
     mg_disable_connection_keep_alive(request_.connection());
 }
 
-std::string Response::makeHead(bool isComplete) {
+std::string Response::makeHead(std::optional<uint64_t> length) {
     const bool isHttp11 = request_.isHttp11();
     const std::string_view wish = request_.header("Connection");
     const bool keepAlive = wish.empty() ? isHttp11 : equalsIgnoringCase(wish, "keep-alive");
     Framing framing = Framing::kUntilClose;
     if (hasHead_ && isHttp11) framing = Framing::kChunks;
-    if (hasHead_ && isComplete) framing = Framing::kLength;
+    if (hasHead_ && length) framing = Framing::kLength;
     if (!keepAlive || framing == Framing::kUntilClose) closeAfterwards();
 
     std::string head;
@@ -140,7 +147,7 @@ std::string Response::makeHead(bool isComplete) {
         if (statusHasBody()) {
             appendHeader(head, "Content-Type", contentType_);
             appendHeader(head, "X-Content-Type-Options", "nosniff");
-            if (isComplete) appendHeader(head, "Content-Length", std::to_string(pending_.size()));
+            if (length) appendHeader(head, "Content-Length", std::to_string(*length));
             if (framing == Framing::kChunks) appendHeader(head, "Transfer-Encoding", "chunked");
         }
         appendHeader(head, "Connection", closing_ ? "close" : "keep-alive");
@@ -152,10 +159,11 @@ std::string Response::makeHead(bool isComplete) {
 
 Code Response::send(bool isLast) {
     if (clientGone_) return Code::kClientGone;
-    std::string message = framing_ == Framing::kUndecided ? makeHead(isLast) : std::string();
-
-    const bool isHeadRequest = request_.method() == ws::runtime::HTTPMethod::HEAD;
-    if (!hasHead_ || (statusHasBody() && !isHeadRequest)) {
+    std::string message;
+    if (framing_ == Framing::kUndecided) {
+        message = isLast ? makeHead(pending_.size()) : makeHead(std::nullopt);
+    }
+    if (sendsBody()) {
         if (framing_ != Framing::kChunks) {
             message += pending_;
         } else {
@@ -164,9 +172,12 @@ Code Response::send(bool isLast) {
         }
     }
     pending_.clear();
+    return transmit(message);
+}
 
-    const int written = mg_write(request_.connection(), message.data(), message.size());
-    if (std::cmp_equal(written, message.size())) return Code::kSuccess;
+Code Response::transmit(std::string_view bytes) {
+    const int written = mg_write(request_.connection(), bytes.data(), bytes.size());
+    if (std::cmp_equal(written, bytes.size())) return Code::kSuccess;
     clientGone_ = true;
     closeAfterwards();
     return Code::kClientGone;

@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -37,7 +38,7 @@ public:
     // Each of these ends the response.
 
     void finish();
-    void sendFile(const char* path);
+    void sendFile(const char* path, uint64_t size);
     /// Answers with the error in place of what was collected. If the head has gone already, it
     /// breaks the connection off, so that the client does not take the body for complete.
     void fail(uint32_t status, std::string_view text) noexcept;
@@ -51,8 +52,10 @@ private:
     bool isHeadOpen() const { return hasHead_ && framing_ == Framing::kUndecided; }
     bool statusHasBody() const;
     void closeAfterwards() noexcept;
-    std::string makeHead(bool isComplete);
+    bool sendsBody() const;
+    std::string makeHead(std::optional<uint64_t> length);
     Code send(bool isLast);
+    Code transmit(std::string_view bytes);
 
     Request& request_;
     uint32_t status_ = http::kOk;

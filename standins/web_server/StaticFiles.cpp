@@ -1,5 +1,8 @@
 #include "web_server/StaticFiles.h"
 
+#include <unistd.h>
+
+#include <algorithm>
 #include <utility>
 
 #include "web_server/Text.h"
@@ -70,7 +73,8 @@ std::vector<const StaticFiles::Route*> StaticFiles::routesTo(const fs::path& fil
 
 bool StaticFiles::isServable(const fs::path& file) {
     std::error_code missing;
-    return fs::is_regular_file(file, missing) && fs::canonical(file, missing) == file;
+    return fs::is_regular_file(file, missing) && fs::canonical(file, missing) == file &&
+           access(file.c_str(), R_OK) == 0;
 }
 
 }  // namespace wshost

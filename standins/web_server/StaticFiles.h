@@ -30,7 +30,7 @@ public:
     /// hold however the file was asked for, since a file can have several paths.
     std::vector<const Route*> routesTo(const std::filesystem::path& file) const;
 
-    /// Whether it is a regular file that is reached without ".", ".." or a symbolic link.
+    /// Whether it is a readable file that is reached without ".", ".." or a symbolic link.
     static bool isServable(const std::filesystem::path& file);
 
 private:

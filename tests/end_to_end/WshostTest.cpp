@@ -445,7 +445,9 @@ TEST_F(Probe, StaticContentStaysInPublicAndBehindItsRules) {
           "all/tunnel/gold.txt", "outside/gold.txt", "vault/open", "WebService.vorizad"}) {
         exchanges.push_back({std::string("/Probe/") + path, {}, 404});
     }
-    expect(serve(), exchanges);
+    const Server server = serve();
+    expect(server, exchanges);
+    EXPECT_EQ(askInParallel(server, "/Probe/index.html", 200), repeated("home", 200));
 }
 
 }  // namespace
