@@ -64,14 +64,15 @@ void resizeFileInfoArray(const bridge::CInterfaceFunctionTable* table, int32_t n
                  variable);
     (**variable)->count = newSize;
     // A block can be larger than its count says, and the memory manager zeroes only what it adds.
-    for (int32_t index = oldSize; index < newSize; ++index)
+    for (int32_t index = oldSize; index < newSize; ++index) {
         FileInfoClusterArray::at(*variable, index) = {};
+    }
 }
 
 void disposeThroughEngine(const bridge::CInterfaceFunctionTable* table,
                           HostStringHandle* variable) {
-    if (*variable != nullptr)
-        bridge::KZCIntFunctions(table).DisposeLStr(std::exchange(*variable, nullptr));
+    if (*variable == nullptr) return;
+    bridge::KZCIntFunctions(table).DisposeLStr(std::exchange(*variable, nullptr));
 }
 
 }  // namespace ws::request

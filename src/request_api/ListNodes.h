@@ -39,7 +39,6 @@ Node* createNode(const char* where, const char* failure, StatusChain& status,
     if (status.isError()) return nullptr;
     if (Node* node = tryCreateNode<Node>(arguments...)) return node;
     TRACE_ERROR(runtimeTraceLogger, where, "%s", failure);
-    errno = ENOMEM;  // tracing may have changed it
     status.setCode(codes::kOutOfMemory);
     return nullptr;
 }

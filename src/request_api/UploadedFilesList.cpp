@@ -76,8 +76,7 @@ UploadedFileEntry* UploadedFilesList::GetLast() {
 
 void UploadedFilesList::Release() {
     const FunctionTraceGuard trace(tags::kUploadedFilesListCalls, "UploadedFilesList::Release");
-    // The optimiser takes `this` to be non-null, but knows nothing of what it reads from a
-    // volatile.
+    // The optimiser takes `this` to be non-null, but not what it reads from a volatile.
     UploadedFilesList* volatile self = this;
     delete self;
 }

@@ -16,10 +16,12 @@
 //  4. It sends no more elements than it announced.
 //
 // Every operation takes the status that the handler was given. A copier records its failure there
-// and accepts nothing while the status holds a code, so a handler may send everything and test the
-// status once. A copier never writes outside the storage it prepared: what does not fit is dropped,
-// with codes::kInvalidArgument. Only a string of the foundation library that cannot be allocated
-// throws, and the handler should let that pass.
+// and accepts nothing after an error, so a handler may send everything and test the status once. A
+// warning stops nearly every operation too: set one only after the result has been sent.
+//
+// A copier never writes outside the storage it prepared: what does not fit is dropped, with
+// codes::kInvalidArgument. It throws only when a string of its own cannot be allocated, and the
+// handler should let that pass.
 //
 // A copier lives until the handler's operation returns. The order of the virtual functions is part
 // of the binary interface.
