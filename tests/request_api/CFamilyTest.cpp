@@ -77,6 +77,42 @@ TEST_F(CFamily, ASecondAnnouncementDoesNotTakeTheSizeNeededForTheCapacity) {
     });
 }
 
+TEST_F(CFamily, ASecondAnnouncementReplacesTheBlocksOfTheFirst) {
+    handler.onText = [](IStringCopier& copier, StatusChain& status) {
+        copier.SetSize(3, status, false);
+        copier.SetSize(1, status, false);
+        copier.CopyBytes("a", 0, 1, status);
+    };
+    handler.onStrings = [](IStringArrayCopier& copier, StatusChain& status) {
+        for (const char* text : {"x", "y"}) {
+            copier.SetCount(1, status, false);
+            copier.AddString(text, 1, status);
+        }
+    };
+    inCService([](uint32_t id) {
+        AuthItems items;
+        EXPECT_EQ(items.read(id), 0);
+        EXPECT_EQ(items.first.show() + items.second.show() + items.fourth.show(), "ay;a");
+    });
+}
+
+TEST_F(CFamily, ABlockWhosePiecesAWarningStoppedHoldsOnlyZeros) {
+    constexpr uint32_t kSize = 64;
+    const std::string secret(kSize, 's');
+    handler.onText = [&](IStringCopier& copier, StatusChain& status) {
+        copier.SetSize(kSize, status, false);
+        copier.CopyBytes(secret.data(), 0, kSize, status);
+        status.setCode(5);
+        copier.SetSize(kSize, status, false);  // malloc would hand the same block out again
+        copier.CopyBytes(secret.data(), 0, kSize, status);
+    };
+    inCService([&](uint32_t id) {
+        Block key;
+        EXPECT_EQ(GetEncryptKey_C_REST_OX_ROZU_(id, &key.bytes, &key.size), 5);
+        EXPECT_EQ(key.show(), std::string(kSize, '\0'));
+    });
+}
+
 TEST_F(CFamily, SomeOutputsAreCheckedBeforeTheLookupAndSomeAfter) {
     constexpr uint32_t kUnknown = 999;
     char held = 0;

@@ -1,13 +1,18 @@
-// The members of the lists that no request function uses.
+// What the lists do that no request function shows.
 
+#include <cerrno>
 #include <memory>
+#include <string>
 #include <string_view>
+#include <utility>
 
 #include <gtest/gtest.h>
 
 #include "request_api/KeyValuePairList.h"
 #include "request_api/KeyValuePairWithMimeList.h"
 #include "request_api/UploadedFilesList.h"
+#include "service_model/Loggers.h"
+#include "support/TraceCapture.h"
 
 namespace {
 
@@ -63,6 +68,42 @@ TEST(Lists, ACloneOfAnEntryHasAValueOfItsOwn) {
     EXPECT_EQ(clone->key().view(), "key");
     EXPECT_EQ(clone->mimeType().view(), "a/b");
     EXPECT_EQ(clone->next(), &successor);
+}
+
+TEST(Lists, ANodeThatCannotBeMadeSetsErrno) {
+    StatusChain status = StatusChain::cleared();
+    KeyValuePairWithMimeList entries;
+    errno = 0;
+    entries.insert(UINT32_MAX, status);
+    EXPECT_EQ(errno, ENOMEM);
+    EXPECT_EQ(status.code(), -67004);
+    EXPECT_EQ(entries.GetFirst(), nullptr);
+}
+
+TEST(Lists, EachClassIsTracedUnderATagOfItsOwn) {
+    const std::pair<int, std::string> classes[] = {
+        {26, "KeyValuePair"},
+        {28, "KeyValuePairList"},
+        {30, "UploadedFilesList"},
+        {105, "UploadedFileEntry"},
+        {106, "KeyValuePairWithMimeType"},
+        {108, "KeyValuePairWithMimeList"},
+    };
+    for (const auto& [enabled, unused] : classes) {
+        test::TraceCapture trace;
+        trace.enable("ridor", {enabled});
+        ws::runtimeTraceLogger.reset(
+            std::make_unique<ox::traceengine::MyTraceLogger>("ridor", false));
+        StatusChain status = StatusChain::cleared();
+        KeyValuePairList().insert("key", "value", status);
+        KeyValuePairWithMimeList().insert(1, status);
+        UploadedFilesList().insert(1, status);
+        ws::runtimeTraceLogger.reset();
+
+        for (const auto& [tag, name] : classes) {
+            EXPECT_EQ(trace.contains(" " + name + "::"), tag == enabled) << name << " " << enabled;
+        }
+    }
 }
 
 }  // namespace
