@@ -1,6 +1,4 @@
-#include <new>
 #include <string>
-#include <utility>
 
 #include <gmock/gmock.h>
 
@@ -9,16 +7,9 @@
 #include "service_model/RequestTimeURLParser.h"
 #include "service_model/RoutingTemplateParser.h"
 #include "service_model/StatusCodes.h"
+#include "support/FailingNew.h"
 #include "support/Text.h"
 #include "support/TraceCapture.h"
-
-namespace {
-bool refuseNextObject = false;
-}
-
-void* operator new(size_t size, const std::nothrow_t& /*tag*/) noexcept {
-    return std::exchange(refuseNextObject, false) ? nullptr : operator new(size);
-}
 
 namespace ws::shared {
 namespace {
@@ -155,7 +146,7 @@ TEST_F(Grammars, AnEarlierErrorIsKeptAndNothingIsParsed) {
 TEST_F(Grammars, APathThatLostAnElementIsNotReportedAsParsed) {
     RequestTimeURLParser parser;
     auto status = StatusChain::cleared();
-    refuseNextObject = true;
+    test::newsUntilFailure = 1;
     parser.parse(L"/admin/users", status);
     EXPECT_EQ(status.code(), codes::kModelUnavailable);
     EXPECT_THAT(trace.errors(), testing::ElementsAre(testing::EndsWith(
