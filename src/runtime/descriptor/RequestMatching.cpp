@@ -35,10 +35,29 @@ String toPath(const char* url) {
     return shared::widen(isEmpty(url) ? "/" : url);
 }
 
+bool hasSegment(const ElementList& path, String::View text) {
+    return std::any_of(path.begin(), path.end(),
+                       [text](const auto& element) { return element->value.view() == text; });
+}
+
 /// Serving such a path as a file could lead the web server out of the service's directory.
 bool climbs(const ElementList& path) {
-    return std::any_of(path.begin(), path.end(),
-                       [](const auto& element) { return element->value.view() == L".."; });
+    return hasSegment(path, L"..");
+}
+
+/// "/./private/x" is the same file as "/private/x", yet slips past the template for "/private" to a
+/// `route` with other access rules.
+bool slipsPastItsRoute(const URLRouter& router, const ElementList& path, HTTPMethod method,
+                       const RoutingTemplate* route, StatusChain& status) {
+    if (!hasSegment(path, L".")) return false;
+
+    ElementList plainPath;
+    for (const auto& element : path) {
+        if (element->value.view() == L".") continue;
+        plainPath.push_back(std::make_unique<shared::RoutingTemplateElement>(*element));
+    }
+    RoutingTemplate* ownRoute = nullptr;
+    return router.MatchURL(plainPath, method, &ownRoute, status) && ownRoute != route;
 }
 
 bool namesSingleFile(const ElementList& path) {
@@ -85,7 +104,10 @@ bool WebServiceInfo::FindURLMatchingInfo(const char* url, HTTPMethod method, VAV
     RoutingTemplate* route = nullptr;
     if (router_.MatchURL(path, method, &route, status)) {
         const bool isStatic = route->type() == RoutingTemplateType::StaticResource;
-        if (isStatic ? !climbs(path) : route->method() == method) {
+        const bool refused =
+            isStatic ? climbs(path) || slipsPastItsRoute(router_, path, method, route, status)
+                     : route->method() != method;
+        if (!refused) {
             store(routingTemplate, route);
             store(type, route->type());
             if (isStatic) return route->method() == HTTPMethod::GET;

@@ -108,7 +108,8 @@ public:
     bool FindRoutingTemplate(String& url, StatusChain& status);
 
     // Requests. `url` is the path within the service. One that does not parse gives kSyntaxError,
-    // and one with a ".." segment is never static content.
+    // and one with a ".." segment is never static content; nor is one that belongs to another
+    // template once its "." segments are left out.
 
     /// Whether the request belongs to this service, which must be started or crashed; a crashed one
     /// adds kServiceCrashed to its yes. `type` may be null.
@@ -127,6 +128,7 @@ public:
                       StatusChain& status);
 
     // The access rules of a request's template, in any state; false or empty without a template.
+    // They are that on an error too, so refuse the request if `status` holds one afterwards.
 
     /// An empty `url` needs a key if "/" or the route of the default VAV does.
     bool DoesURLNeedApiKey(char* url, HTTPMethod method, StatusChain& status);

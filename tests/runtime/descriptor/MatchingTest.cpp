@@ -242,6 +242,20 @@ TEST_F(RequestMatching, AccessRulesAreThoseOfTheMatchingTemplateInAnyState) {
     EXPECT_EQ(rules("/index.html", GET), std::tuple(false, false, "", ""));
 }
 
+TEST_F(RequestMatching, ADotSegmentDoesNotLeadAFilePastItsRules) {
+    start(2, route(1, "/docs/private", "LocalAccessOnly=True") + route(2, "/"));
+    const std::pair<const char*, const char*> cases[] = {
+        {"/./docs/private/x", ""},
+        {"/docs/././PRIVATE", ""},
+        {"/docs/private/./x", "/docs/private"},
+        {"/./docs/./public", "/"},
+    };
+    for (const auto& [url, pattern] : cases) {
+        const Match m = match(url);
+        EXPECT_EQ(m.found ? text(m.route->text()) : "", pattern) << url;
+    }
+}
+
 TEST_F(RequestMatching, AnEmptyURLNeedsAKeyIfTheRootOrTheDefaultVAVDoes) {
     const auto key = [](bool needed) { return needed ? "RequireAPIKey=True" : ""; };
     for (const bool root : {false, true}) {
