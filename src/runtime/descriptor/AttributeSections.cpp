@@ -13,10 +13,10 @@ void WebServiceInfo::parseAttributeList(DescriptorFile& file, uint32_t count, St
                                    "WebServiceInfo::parseAttributeList");
     if (status.isError()) return;
 
-    for (const ANSIString& name : file.numberedSections("ServiceAttribute_", count)) {
-        auto sectionStatus = StatusChain::cleared();
+    const auto read = [&](const ANSIString& name, StatusChain& sectionStatus) {
         parseAttributeSection(file, name, sectionStatus);
-    }
+    };
+    file.readNumberedSections("ServiceAttribute_", count, read);
 }
 
 void WebServiceInfo::parseAttributeSection(DescriptorFile& file, const ANSIString& name,

@@ -1,11 +1,13 @@
 #pragma once
 
 #include <cstdint>
+#include <new>
 #include <set>
 #include <vector>
 
 #include "ini/IniFile.h"
 #include "service_model/Foundation.h"
+#include "service_model/StatusCodes.h"
 
 namespace ws::runtime {
 
@@ -20,15 +22,30 @@ public:
 
     ox::ini::IniFile* ini() { return &ini_; }
 
-    /// The names `prefix` + 1 to `prefix` + `count`, in order. Of those that the file lacks, only
-    /// the first few are included, for their error lines.
-    std::vector<ANSIString> numberedSections(const char* prefix, uint32_t count);
+    /// Calls `read(name, status)` for the sections `prefix` + 1 to `prefix` + `count`, in order. Of
+    /// those that the file lacks, only the first few are read, for their error lines.
+    ///
+    /// Each has a chain of its own, so that a fault drops it alone. Lack of memory throws
+    /// std::bad_alloc instead: the paths of a sound route that was dropped would fall to a laxer
+    /// one.
+    template <class Reader>
+    void readNumberedSections(const char* prefix, uint32_t count, Reader read) {
+        for (const ANSIString& name : numberedSections(prefix, count)) {
+            auto status = StatusChain::cleared();
+            read(name, status);
+            if (status.code() == codes::kOutOfMemory || status.code() == codes::kModelUnavailable) {
+                throw std::bad_alloc();
+            }
+        }
+    }
 
     /// Notes that a parameter is built from this section. False when sections have been used again
     /// too often: a few nested lists that repeat an entry describe more than any memory holds.
     bool admitParameter(const ANSIString& section);
 
 private:
+    std::vector<ANSIString> numberedSections(const char* prefix, uint32_t count);
+
     ox::ini::IniFile& ini_;
     std::set<int32_t> parameterSections_;  // by the line of their header
     uint32_t repeatedParameters_ = 0;

@@ -80,15 +80,15 @@ void WebServiceInfo::parseRoutingTemplatesList(DescriptorFile& file, uint32_t co
                                    "WebServiceInfo::parseRoutingTemplatesList");
     if (status.isError()) return;
 
-    for (const ANSIString& name : file.numberedSections("RoutingTemplate_", count)) {
-        auto sectionStatus = StatusChain::cleared();
+    const auto read = [&](const ANSIString& name, StatusChain& sectionStatus) {
         auto routingTemplate = parseRoutingTemplateSection(file, name, manager, sectionStatus);
-        if (routingTemplate == nullptr) continue;
+        if (routingTemplate == nullptr) return;
         for (const ANSIString& permission : routingTemplate->permissions()) {
             permissionNames.push_back(permission);
         }
         router_.AddTemplate(std::move(routingTemplate), sectionStatus);
-    }
+    };
+    file.readNumberedSections("RoutingTemplate_", count, read);
 }
 
 std::unique_ptr<RoutingTemplate> WebServiceInfo::parseRoutingTemplateSection(

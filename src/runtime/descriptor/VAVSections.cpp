@@ -104,10 +104,10 @@ void WebServiceInfo::parseVAVList(DescriptorFile& file, uint32_t count, StatusCh
     const FunctionTraceGuard trace(kTag, "WebServiceInfo::parseVAVList");
     if (status.isError()) return;
 
-    for (const ANSIString& name : file.numberedSections("VAVDefinition_", count)) {
-        auto sectionStatus = StatusChain::cleared();
+    const auto read = [&](const ANSIString& name, StatusChain& sectionStatus) {
         parseVavSection(file, name, serviceName_, sectionStatus);
-    }
+    };
+    file.readNumberedSections("VAVDefinition_", count, read);
 }
 
 void WebServiceInfo::parseVavSection(DescriptorFile& file, const ANSIString& name,

@@ -1,9 +1,11 @@
 #include <random>
+#include <utility>
 
 #include "runtime/descriptor/DescriptorFixture.h"
 #include "service_model/KZArrayParameter.h"
 #include "service_model/KZClassParameter.h"
 #include "service_model/KZClusterParameter.h"
+#include "support/FailingNew.h"
 
 namespace ws::runtime {
 namespace {
@@ -409,6 +411,35 @@ TEST_F(DescriptorReading, PermissionsAreAppliedOnlyAfterASoundRead) {
     EXPECT_EQ(outcome(routes, behaviour), std::pair(-67300, size_t{1}));
     EXPECT_THAT(trace.errors(),
                 ElementsAre(EndsWith("Exception thrown while parsing WebService.ini")));
+}
+
+TEST_F(DescriptorReading, ALoadWithoutMemoryFailsRatherThanLoseASection) {
+    const std::string path = directory.write(
+        "WebService.ini", kCService + "NumVAVDefinitions=1\nNumRoutingTemplates=3\n" +
+                              "[VAVDefinition_1]\nName=v\nTerminalList=t\n" +
+                              terminal("VAVDefinition_1", "t", "I8") +
+                              route(1, "/run/:t", "VavName=v\nRequireAPIKey=True", "Method") +
+                              route(2, "/private", "LocalAccessOnly=True") + route(3, "/"));
+    int failedLoads = 0;
+    for (int n = 1, unused = 0; unused == 0; ++n) {
+        status.clear();
+        test::newsUntilFailure = n;
+        try {
+            service = std::make_unique<WebServiceInfo>("/srv/shop", path.c_str(), kHandle, L"",
+                                                       Config{1}, false, nullptr, status, false);
+        } catch (const std::bad_alloc&) {
+            status.setCode(codes::kOutOfMemory);
+        }
+        unused = std::exchange(test::newsUntilFailure, 0);
+
+        if (status.isError()) {
+            ++failedLoads;
+        } else {
+            EXPECT_EQ(patterns(), "/run/:t/private/") << n;
+        }
+    }
+    EXPECT_EQ(status.code(), 0);
+    EXPECT_GT(failedLoads, 0);
 }
 
 TEST_F(DescriptorReading, ADamagedFileLoadsOrSaysWhyNot) {
