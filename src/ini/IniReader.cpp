@@ -8,20 +8,13 @@
 namespace ox::ini {
 namespace {
 
-using namespace std::string_view_literals;
-
 constexpr size_t kChunkSize = 2084;
-
-/// UTF-16 in both byte orders, which covers little-endian UTF-32, and big-endian UTF-32.
-constexpr std::string_view kWideMarks[] = {"\xFF\xFE"sv, "\xFE\xFF"sv, "\0\0\xFE\xFF"sv};
 
 int32_t skipByteOrderMark(FILE* stream) {
     char bytes[4];
     const std::string_view start(bytes, std::fread(bytes, 1, sizeof bytes, stream));
     if (std::ferror(stream) != 0) return kReadError;
-    for (const std::string_view mark : kWideMarks) {
-        if (start.starts_with(mark)) return kUnsupportedEncoding;
-    }
+    if (startsWithWideMark(start)) return kUnsupportedEncoding;
     const long offset = start.starts_with(kUtf8Mark) ? long{kUtf8Mark.size()} : 0;
     return std::fseek(stream, offset, SEEK_SET) == 0 ? 0 : kCannotPosition;
 }

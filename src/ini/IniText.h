@@ -11,6 +11,14 @@
 namespace ox::ini {
 
 inline constexpr std::string_view kUtf8Mark = "\xEF\xBB\xBF";
+
+/// UTF-16 in both byte orders, which covers little-endian UTF-32, and big-endian UTF-32.
+inline bool startsWithWideMark(std::string_view text) {
+    using namespace std::string_view_literals;
+    return text.starts_with("\xFF\xFE") || text.starts_with("\xFE\xFF") ||
+           text.starts_with("\0\0\xFE\xFF"sv);
+}
+
 inline constexpr char kTrueText[] = "True";
 inline constexpr char kFalseText[] = "False";
 inline constexpr char kCommentStart = ';';

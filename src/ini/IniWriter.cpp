@@ -17,6 +17,13 @@ bool holdsAny(std::string_view text, std::string_view characters) {
     return text.find_first_of(characters) != std::string_view::npos;
 }
 
+/// At the very top of a file, a reader would take the start of such a key for a mark.
+bool beginsLikeByteOrderMark(const IniSection& section) {
+    const IniItem* first = section.items.at(1);
+    return first != nullptr &&
+           (first->name.starts_with(kUtf8Mark) || startsWithWideMark(first->name));
+}
+
 /// Turns a model into text that reads back as that model. The first failure ends the output.
 class Emitter {
 public:
@@ -45,7 +52,8 @@ private:
         if (wants(kBlankLineMode) && madeInMemory && followsFileSection) writeLine("");
 
         // Anywhere but at the top, items without a header would join the section before them.
-        const bool headless = section.name == kNullSection && madeInMemory && previous == nullptr;
+        const bool headless = section.name == kNullSection && madeInMemory && previous == nullptr &&
+                              !beginsLikeByteOrderMark(section);
         if (!headless) emitHeader(section.name);
 
         const IniList<IniItem>& items = section.items;

@@ -64,7 +64,7 @@ private:
 
     // A forced unwind has no exception object, so its handler's reference is null by design.
     template <class Body>
-    [[gnu::no_sanitize("null")]] static int32_t run(const Body& body) {
+    __attribute__((no_sanitize("null"))) static int32_t run(const Body& body) {
         try {
             StatusChain status = StatusChain::cleared();
             body(status);

@@ -57,7 +57,7 @@ private:
 
     uint32_t used_;
     uint32_t readPosition_;
-    uint32_t reserved_;  // the engine's own
+    [[maybe_unused]] uint32_t reserved_;  // the engine's own
     zud::osdep::AbsTime timestamp_;
     int32_t mode_;
     char data_[kCapacity];
