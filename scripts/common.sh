@@ -54,3 +54,15 @@ install_for() {
     fi
     install_packages "${tools[@]}" "${libraries[@]}"
 }
+
+# install_for_tests PRESET
+install_for_tests() {
+    install_for "$1" libgtest-dev libgmock-dev libexpat1-dev
+    install_packages curl nlohmann-json3-dev
+}
+
+# without_randomisation COMMAND...: the sanitizers cannot cope with the widest address
+# randomisation of recent kernels.
+without_randomisation() {
+    if setarch -R true 2>/dev/null; then setarch -R "$@"; else "$@"; fi
+}
