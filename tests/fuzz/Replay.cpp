@@ -24,7 +24,7 @@ int main(int argc, char** argv) {
     for (const fs::path& path : inputs) {
         std::fprintf(stderr, "%s\n", path.c_str());
         // Of the exact size, so that the address sanitizer sees a read past the end.
-        std::vector<char> bytes(fs::file_size(path));
+        std::vector<char> bytes(static_cast<size_t>(fs::file_size(path)));
         FUZZ_REQUIRE(std::ifstream(path, std::ios::binary).read(bytes.data(), std::ssize(bytes)));
         LLVMFuzzerTestOneInput(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size());
     }
