@@ -33,10 +33,10 @@ class WebServiceInfo;
 /// InitWSRuntime makes the only one.
 ///
 /// Any operation may be called on any thread at any time, except that a service must not wait for
-/// itself: its own code must not shut it down, hard-stop it or delete it. An operation does nothing
-/// when its status already holds an error, and sets kUnknownService for a handle or a name that no
-/// service has. What goes wrong while a service changes its state is only traced; the descriptor
-/// tells which state it reached.
+/// itself: its own code may pause it, but not change its state otherwise or delete it. An operation
+/// does nothing when its status already holds an error, and sets kUnknownService for a handle or a
+/// name that no service has. What goes wrong while a service changes its state is only traced; the
+/// descriptor tells which state it reached.
 ///
 /// An exception from a C service that is not protected passes to the caller, as does
 /// std::bad_alloc, and leaves no lock or count behind.
@@ -55,7 +55,8 @@ public:
     void ResumeWebService(unsigned long handle, StatusChain& status);
     void PauseRequestWebService(unsigned long handle, StatusChain& status);
 
-    /// Stops a VAV service, aborts all its runs and waits for them. Leaves a C service alone.
+    /// Stops a VAV service, aborts all its runs and waits for them; a start or a resume of it
+    /// meanwhile waits too. Leaves a C service alone.
     void HammerStopWebService(unsigned long handle, StatusChain& status);
 
     /// Stops the service, gives its VAVs the shutdown budget to end, hard-stops it if they have

@@ -119,6 +119,7 @@ void WebService::SetSysAdminManager(oxws::SysAdminManager* manager, StatusChain&
 void WebService::Start(StatusChain& status) {
     const FunctionTraceGuard trace(kCalls, "WebService::Start");
     if (status.isError()) return;
+    const ScopedLock startLock(startMutex_);
     const ScopedLock lock(controlMutex_);
     if (isStarted()) return;
 
@@ -151,6 +152,7 @@ bool WebService::startLibrary(const char* where) {
 void WebService::Resume(StatusChain& status) {
     const FunctionTraceGuard trace(kCalls, "WebService::Resume");
     if (status.isError()) return;
+    const ScopedLock startLock(startMutex_);
     const ScopedLock lock(controlMutex_);
     if (isStarted()) return;
 
@@ -221,14 +223,14 @@ void WebService::PauseRequest(StatusChain& status) {
 void WebService::HammerStop(StatusChain& status) {
     const FunctionTraceGuard trace(kCalls, "WebService::HammerStop");
     if (status.isError() || isCService()) return;
-    const ScopedLock lock(controlMutex_);
+    const ScopedLock lock(startMutex_);
     StopRequest(status);
     abortRuns();
 }
 
 void WebService::abortRuns() noexcept {
     if (isCService()) return;
-    const ScopedLock lock(controlMutex_);
+    const ScopedLock lock(startMutex_);
     StatusChain status = StatusChain::cleared();
     do {
         server_->HammerStop(getServiceHandle(), status);

@@ -110,8 +110,10 @@ private:
     bool hasApplication_ = false;                      // the one under its handle is its own
     oxws::SysAdminManager* pendingManager_ = nullptr;  // guarded by controlMutex_
 
-    // Held for all of a state operation, the waits of a hard stop included, so that a start never
-    // meets a half-aborted VAV. No run takes it.
+    // Held for all of a start, a resume or a hard stop, so that a start never meets a half-aborted
+    // VAV. It comes before the control mutex.
+    ox::zud::osdep::Mutex startMutex_;
+    // Held for all of a state operation, but not while a hard stop aborts and waits.
     ox::zud::osdep::NamedMutex controlMutex_{"WebService service control mutex"};
 
     int32_t runningCount_ = 0;  // guarded by countMutex_

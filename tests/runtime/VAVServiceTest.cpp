@@ -257,6 +257,29 @@ TEST_F(VAVService, AHardStopEndsARunWhereverItHasGot) {
     }
 }
 
+TEST_F(VAVService, AHardStopThatIsWaitingHoldsUpOnlyAStart) {
+    const VAV stubborn{"Stubborn", "WS", {}, [this](Call& call) {
+                           running_.raise();
+                           EXPECT_TRUE(call.waitForAbort(kPatience));
+                           barrier_.pass();
+                       }};
+    host_.start({"S", 1, "Y_REST", {stubborn}});
+    auto& other = host_.start(cService("Alpha", 2));
+    auto request = requestInBackground(1, "/Stubborn");
+    ASSERT_TRUE(running_.reaches(1));
+    auto stop = callInBackground(kHardStop, 1);
+    ASSERT_TRUE(barrier_.arrived.reaches(1));
+
+    StatusChain status = StatusChain::cleared();
+    host_.manager().PauseRequestWebServices(status);
+    EXPECT_EQ(other.getServiceState(), ServiceState::STOPPING);
+    auto start = callInBackground(kStart, 1);
+    EXPECT_TRUE(isStillWaiting(start));
+    barrier_.open();
+    EXPECT_EQ(start.get(), 0);
+    EXPECT_NE(host_.match(1, "/Stubborn").vav, nullptr);
+}
+
 TEST_F(VAVService, DeletionLetsARunFinishEvenThroughAnInstantiation) {
     const VAV use{"Use", "WS", {kObjectInput, {"state", "String", true}}, [](Call& call) {
                       call["state"].set(call["object"].text());

@@ -16,7 +16,7 @@ class VAVInstance;
 /// The runs of one registered VAV.
 ///
 /// Any number of threads may be in RunVAV. RunAUXZEL, StopAUXZEL and HammerStop may run beside
-/// them, but not beside each other: the service calls them under its control mutex.
+/// them, one of each at a time, but RunAUXZEL not beside the other two. The service sees to that.
 class VAVInstanceManager : private ox::zud::Noncopyable {
 public:
     /// Opens the VAV once, to see that it is there (kCannotOpenVAV) and has the connector pane of
