@@ -174,6 +174,9 @@ void ServiceManager::unloadAll() noexcept {
 
     // A request that had been admitted but was not yet running has escaped the shutdown.
     services_->forEachHandle([this](uint32_t handle) { unload(handle, shutdownBudget_); });
+
+    // What is left, other threads are deleting. The destructor takes the handle mutex after them.
+    services_->waitUntilEmpty();
 }
 
 // States

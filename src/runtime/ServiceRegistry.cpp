@@ -22,6 +22,7 @@ void ServiceRegistry::add(std::unique_ptr<WebService> service) {
     ox::zud::ScopeExit undo([&] { byName_.erase(named); });
     byHandle_[handle] = std::move(entry);
     undo.dismiss();
+    empty_.reset();
 }
 
 ServiceLease ServiceRegistry::lease(uint32_t handle, UseGate Entry::*gate) const noexcept {
@@ -54,6 +55,7 @@ void ServiceRegistry::remove(Entry& entry) noexcept {
         // Not by its name: the order of names depends on the locale, which may have changed.
         std::erase_if(byName_, [&](const auto& named) { return named.second == &entry; });
         owner = byHandle_.extract(handle);
+        if (byHandle_.empty()) empty_.set();
     }
     entry.found.close();
     entry.found.waitUntilEmpty(ox::zud::osdep::Event::kInfinite);

@@ -72,6 +72,9 @@ public:
     /// The caller must hold no lease on the service.
     void remove(Entry& entry) noexcept;
 
+    /// Without limit, until no service is in the maps.
+    void waitUntilEmpty() noexcept { empty_.waitInfinite(); }
+
     /// In ascending order, with no lock held during a visit. Services may come and go meanwhile.
     template <class Visitor>
     void forEachHandle(Visitor visit) const {
@@ -93,6 +96,8 @@ private:
     mutable ox::zud::osdep::Mutex mutex_;
     std::map<String, Entry*> byName_;
     std::map<uint32_t, std::unique_ptr<Entry>> byHandle_;
+    /// Set exactly while the maps are empty.
+    ox::zud::osdep::Event empty_{/*manualReset=*/true, /*initiallySignalled=*/true};
 };
 
 }  // namespace ws::runtime

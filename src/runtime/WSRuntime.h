@@ -19,9 +19,9 @@ WSRUNTIME_API ServiceManager* InitWSRuntime(StatusChain& status);
 /// The last release shuts every service down and deletes it, and then the manager. That can take
 /// the whole shutdown budget, and 7 seconds more if a service ever had a private engine context.
 ///
-/// Requests under way are waited for and can use the request functions to their end, but the web
-/// server must make no new call on the manager. An exception from a C service's Finalize is only
-/// traced. A release too many does nothing.
+/// Requests and deletions under way are waited for, and requests can use the request functions to
+/// their end. No other call on the manager may be under way, and no new one be made. An exception
+/// from a C service's Finalize is only traced. A release too many does nothing.
 WSRUNTIME_API void ReleaseWSRuntime();
 
 }  // namespace ws::runtime

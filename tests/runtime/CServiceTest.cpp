@@ -322,5 +322,21 @@ TEST_F(CService, DeletionWaitsForARunAndHoldsNobodyElseUp) {
     EXPECT_EQ(host_.load(cService("Alpha", 1)), 0);
 }
 
+TEST_F(CService, TheLastReleaseWaitsForADeletionUnderWay) {
+    const std::string library = libraryOf(host_.start(withSlowMethod("Alpha", 1)));
+    auto request = requestInBackground(1, "/Slow");
+    ASSERT_TRUE(slow_.arrived.reaches(1));
+    auto deletion = callInBackground(kDelete, 1);
+    ASSERT_TRUE(refusesRequests(1, "/Method"));
+
+    auto release = inBackground([&] { host_.release(); });
+    EXPECT_TRUE(isStillWaiting(release));
+    slow_.open();
+    release.get();
+    EXPECT_FALSE(isMapped(library));
+    EXPECT_EQ(request.get().code, 0);
+    EXPECT_EQ(deletion.get(), 0);
+}
+
 }  // namespace
 }  // namespace test
