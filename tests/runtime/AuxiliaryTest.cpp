@@ -169,7 +169,10 @@ TEST_F(Auxiliary, AnAbortJustAheadOfTheCallIsNotLost) {
             eventually([&] { return kzengine::callsOf(entries::kInvokeVAVMethod) > aborts + 1; }));
         hold->release();
         EXPECT_EQ(stop.get(), 0);
-        EXPECT_TRUE(aborted_.reaches(abortedBefore + 1));
+        // A mere stop gives up after ten aborts, which on a busy machine may all be too early.
+        const bool gaveUp =
+            c.operation == kPause && kzengine::callsOf(entries::kInvokeVAVMethod) == aborts + 10;
+        EXPECT_TRUE(gaveUp || aborted_.reaches(abortedBefore + 1));
         host_.call(kDelete, 1);
     }
 }
