@@ -9,6 +9,7 @@
 #include "service_model/Loggers.h"
 #include "service_model/StatusCodes.h"
 #include "zud/ScopeExit.h"
+#include "zud/osdep/OSException.h"
 
 namespace ws::runtime {
 
@@ -57,7 +58,7 @@ AUXZELInstance::~AUXZELInstance() {
     const FunctionTraceGuard trace(kCalls, "AUXZELInstance::~AUXZELInstance");
     StatusChain status = StatusChain::cleared();
     while (!AbortVAV(status)) continue;
-    endThread();
+    endThread(trace.where());
 
     if (!pVAVRef_) return;
     pVAVRef_.reset();
@@ -80,17 +81,24 @@ void AUXZELInstance::createThread(const char* where, StatusChain& status) {
     }
 }
 
-void AUXZELInstance::endThread() noexcept {
+void AUXZELInstance::endThread(const char* where) noexcept {
     if (thread_ == nullptr) return;
     thread_->stopThread();
-    thread_->join();
-    thread_.reset();
+    try {
+        thread_->join();  // first, since a run that is ending still reads thread_
+        thread_.reset();
+    } catch (const ox::zud::osdep::OSException& exception) {
+        TRACE_ERROR(runtimeTraceLogger, where, "pThread_ destructor threw exception, code=%d",
+                    exception.errorCode());
+    } catch (const std::exception&) {
+        TRACE_ERROR(runtimeTraceLogger, where, "delete: Exception is not explicitly handled.");
+    }
 }
 
 void AUXZELInstance::StartVAV(StatusChain& status) {
     const FunctionTraceGuard trace(kCalls, "AUXZELInstance::StartVAV");
     if (status.isError()) return;
-    if (thread_ != nullptr && thread_->isShuttingDown()) endThread();
+    if (thread_ != nullptr && thread_->isShuttingDown()) endThread(trace.where());
     if (thread_ == nullptr) createThread(trace.where(), status);
     if (thread_ != nullptr) thread_->requestStart();
 }
@@ -123,8 +131,9 @@ void AUXZELInstance::AbortVAVWhenStopFails(StatusChain& status) {
 bool AUXZELInstance::AbortVAV(StatusChain& status) noexcept {
     const FunctionTraceGuard trace(kCalls, "AUXZELInstance::AbortVAV");
     if (status.isError() || thread_ == nullptr) return true;
-    if (thread_->getState() == AUXZELThread::KSTATE_FINISHED || thread_->waitStopped(0))
+    if (thread_->getState() == AUXZELThread::KSTATE_FINISHED || thread_->waitStopped(0)) {
         return true;
+    }
 
     thread_->requestAbort();
     interrupted_ = true;

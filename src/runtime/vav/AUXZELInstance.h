@@ -13,8 +13,8 @@ class AUXZELThread;
 
 /// An auxiliary VAV: a long-running piece of its service, with a reference and a thread of its own.
 ///
-/// One thread at a time may start, stop or abort it. What goes wrong in a run is only traced, and
-/// has no bearing on the next one.
+/// A stop and an abort may overlap each other, but not a start. What goes wrong in a run is only
+/// traced, and has no bearing on the next one.
 class AUXZELInstance : private ox::zud::Noncopyable {
 public:
     /// Opens the VAV (kCannotOpenVAV) and makes the thread (kOutOfMemory, kNoAuxiliaryThread).
@@ -44,7 +44,7 @@ public:
 
 private:
     void createThread(const char* where, StatusChain& status);
-    void endThread() noexcept;
+    void endThread(const char* where) noexcept;
 
     void fillAndCall(const char* where, StatusChain& status);
     /// False when there is no Stop input or the engine refuses.

@@ -2,6 +2,8 @@
 
 #include "runtime/vav/AUXZELInstance.h"
 #include "service_model/Loggers.h"
+#include "service_model/StatusCodes.h"
+#include "zud/osdep/OSException.h"
 
 namespace ws::runtime {
 
@@ -90,8 +92,9 @@ uint32_t AUXZELThread::proc() {
     initCurrentThread();
     TRACE_MESSAGE(kMessages, trace.where(), "Started AUXZELThread");
 
-    while (waitForStart(trace.where())) {
-        StatusChain status = StatusChain::cleared();
+    StatusChain status = StatusChain::cleared();
+    while (waitForStart(trace.where(), status)) {
+        status.clear();
         TRACE_MESSAGE(kMessages, trace.where(), "Calling pAUXZELInstance_->RunVAV()");
         instance_->RunVAV(status);
         TRACE_MESSAGE(kMessages, trace.where(), "Called pAUXZELInstance_->RunVAV()");
@@ -103,9 +106,21 @@ uint32_t AUXZELThread::proc() {
     return 0;
 }
 
-bool AUXZELThread::waitForStart(const char* where) {
-    for (;;) {
+void AUXZELThread::waitForWakeUp(const char* where, StatusChain& status) {
+    try {
         wakeEvent_.wait(kWaitMilliseconds);
+    } catch (const ox::zud::osdep::OSException&) {
+        status.setCode(codes::kSystemError);
+        TRACE_ERROR(runtimeTraceLogger, where, "wait: returned exception");
+    } catch (const std::exception&) {
+        status.setCode(codes::kSystemError);
+        TRACE_ERROR(runtimeTraceLogger, where, "wait: Exception is not explicitly handled.");
+    }
+}
+
+bool AUXZELThread::waitForStart(const char* where, StatusChain& status) {
+    for (;;) {
+        waitForWakeUp(where, status);
         const ScopedLock lock(mutex_);
         wakeEvent_.reset();
         if (shuttingDown_) {

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 
+#include "service_model/Foundation.h"
 #include "zud/osdep/Event.h"
 #include "zud/osdep/Mutex.h"
 #include "zud/osdep/Thread.h"
@@ -59,7 +60,9 @@ public:
 
 private:
     /// Moves to KSTATE_RUNNING, or returns false when the thread is to end.
-    bool waitForStart(const char* where);
+    bool waitForStart(const char* where, StatusChain& status);
+    /// A wait that fails counts as one whose time is up.
+    void waitForWakeUp(const char* where, StatusChain& status);
     void finishRun() noexcept;
     void setState(State state) noexcept;
 
