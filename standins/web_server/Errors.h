@@ -16,6 +16,7 @@ inline constexpr uint32_t kBadRequest = 400;
 inline constexpr uint32_t kForbidden = 403;
 inline constexpr uint32_t kNotFound = 404;
 inline constexpr uint32_t kTooLarge = 413;
+inline constexpr uint32_t kTooManyHeaders = 431;
 inline constexpr uint32_t kServerError = 500;
 inline constexpr uint32_t kUnavailable = 503;
 

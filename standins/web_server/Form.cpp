@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <cstdlib>
 #include <exception>
 #include <filesystem>
@@ -100,6 +101,8 @@ bool Form::addMultipart(mg_connection* connection, size_t maxBytes) {
     };
     callbacks.field_get = [](const char*, const char* piece, size_t size, void* data) {
         auto& reading = *static_cast<MultipartReading*>(data);
+        // For a part that has a head and nothing else, CivetWeb's size has wrapped below zero.
+        if (size > size_t{PTRDIFF_MAX}) size = 0;
         const auto step = [&] { reading.form.fields_.back().value.append(piece, size); };
         return int{reading.take(size, step) ? MG_FORM_FIELD_HANDLE_GET
                                             : MG_FORM_FIELD_HANDLE_ABORT};

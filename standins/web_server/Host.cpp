@@ -55,6 +55,7 @@ void Host::answer(mg_connection* connection) noexcept {
 }
 
 void Host::dispatch(Request& request, Response& response) {
+    request.checkHead();
     const std::string path = request.path();
     const size_t nameEnd = std::min(path.find('/', 1), path.size());
     const auto service = services_.find(std::string_view(path).substr(1, nameEnd - 1));

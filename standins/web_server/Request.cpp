@@ -1,5 +1,6 @@
 #include "web_server/Request.h"
 
+#include <algorithm>
 #include <array>
 #include <span>
 
@@ -39,6 +40,11 @@ std::string variableOfHeader(std::string_view header) {
     return name;
 }
 
+bool delimitsTheBody(const mg_header& header) {
+    return equalsIgnoringCase(header.name, "Content-Length") ||
+           equalsIgnoringCase(header.name, "Transfer-Encoding");
+}
+
 [[noreturn]] void throwTooLarge() {
     throw HttpError(http::kTooLarge,
                     "The body is larger than " + std::to_string(Request::kMaxBodySize) + " bytes.");
@@ -52,6 +58,17 @@ Request::Request(mg_connection* connection) noexcept
       method_(methodNamed(info_.request_method)),
       hasUnreadBody_(info_.content_length > 0 ||
                      equalsIgnoringCase(header("Transfer-Encoding"), "chunked")) {}
+
+void Request::checkHead() {
+    const std::span headers(info_.http_headers, info_.num_headers);
+    // CivetWeb drops the headers that it has no room for, and a proxy's come last.
+    const bool isCut = headers.size() >= MG_MAX_HEADERS;
+    if (!isCut && std::count_if(headers.begin(), headers.end(), delimitsTheBody) <= 1) return;
+
+    hasUnreadBody_ = true;  // whatever follows must not pass for the next request
+    if (isCut) throw HttpError(http::kTooManyHeaders, "Too many headers.");
+    throw HttpError(http::kBadRequest, "The length of the body is given twice.");
+}
 
 bool Request::isHttp11() const {
     return std::string_view(info_.http_version) == "1.1";

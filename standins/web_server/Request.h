@@ -27,6 +27,9 @@ public:
 
     mg_connection* connection() const { return connection_; }
 
+    /// Throws HttpError for a head that a proxy in front of this server may have read differently.
+    void checkHead();
+
     /// Nothing for a method that the runtime does not know.
     std::optional<ws::runtime::HTTPMethod> method() const { return method_; }
     bool isHttp11() const;

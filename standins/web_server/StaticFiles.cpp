@@ -46,7 +46,11 @@ StaticFiles::Mount StaticFiles::mountOf(const Route& route) const {
         mount.target /= segment;
         ++mount.fixedSegments;
     }
-    if (!route.staticAlias().empty()) mount.target = below(root_, narrow(route.staticAlias()));
+    if (!route.staticAlias().empty()) {
+        // A target has one spelling, or its rules would not be found for its files.
+        const fs::path alias = below("/", narrow(route.staticAlias())).lexically_normal();
+        mount.target = below(root_, alias.native());
+    }
     return mount;
 }
 

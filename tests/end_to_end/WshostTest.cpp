@@ -180,7 +180,7 @@ protected:
                          "[Service]\nServiceName = Probe\nServiceType = C_REST\n"
                          "ServiceDllPath = libprobe.so\nVavList = Buffered:Raw:Text:Page\n"
                          "DefaultDocument = index.html\nNumRoutingTemplates = " +
-                             std::to_string(routes_) + '\n' + sections_);
+                             std::to_string(routes_) + '\n' + serviceKeys_ + '\n' + sections_);
         arguments.push_back(directory_.path());
         environment.push_back("TMPDIR=" + (directory_ / "tmp").string());
         return Server(arguments, environment);
@@ -192,6 +192,7 @@ protected:
     }
 
     const TempDirectory directory_;
+    std::string serviceKeys_;
 
 private:
     void addMethod(const std::string& name, const std::string& keys) {
@@ -221,6 +222,13 @@ TEST_F(Probe, ServicesThatFailAreReportedAndTheOthersServed) {
                       HasSubstr("cannot load " + broken.path().string() + ": status -67032"),
                       HasSubstr("cannot load " + kToolbox + ": status -67007"),
                       HasSubstr("| ridor | ServiceManager |")));
+}
+
+TEST_F(Probe, ServiceForOtherServersIsNotServed) {
+    serviceKeys_ = "EnabledOnSpecificServers = other";
+    expect(serve(), {{"/Probe/do/hello", {}, 503}});
+    serviceKeys_ = "EnabledOnSpecificServers = wshost";
+    expect(serve(), {{"/Probe/do/hello", {}, 200}});
 }
 
 // The request handler
@@ -264,7 +272,8 @@ TEST_F(Probe, ReadsVariablesBodiesAndForms) {
 
 TEST_F(Probe, RefusesBodiesThatAreTooLargeOrMalformed) {
     const std::string huge = fileWith("huge", std::string(kMaxBodySize + 1, 'x'));
-    const std::string part = "--edge\r\nContent-Disposition: form-data; name=\"a\"\r\n\r\n1\r\n";
+    const std::string partHead = "--edge\r\nContent-Disposition: form-data; name=\"a\"\r\n\r\n";
+    const std::string part = partHead + "1\r\n";
     const auto multipart = [&](const std::string& name, const std::string& body) -> Arguments {
         return {"-H", "Content-Type: multipart/form-data; boundary=edge", "--data-binary",
                 fileWith(name, body)};
@@ -277,10 +286,17 @@ TEST_F(Probe, RefusesBodiesThatAreTooLargeOrMalformed) {
         {"/Probe/do/form", {"-d", repeated("a=1&", 257)}, 413},
         {"/Probe/do/form", multipart("many", repeated(part, 257) + "--edge--\r\n"), 413},
         {"/Probe/do/form", multipart("whole", part + "--edge--\r\n"), 200, "a=1;"},
+        {"/Probe/do/form", multipart("bare", partHead + "--edge--\r\n"), 200, "a=;"},
         {"/Probe/do/form", multipart("cut", part), 400},
         {"/Probe/do/form", multipart("nameless", "--edge\r\nA: b\r\n\r\n1\r\n--edge--\r\n"), 400},
         {"/Probe/do/form", multipart("zeros", std::string(20'000, '\0')), 400},
         {"/Probe/do/form", {"-H", "Content-Type: multipart/form-data", "-d", "x"}, 400},
+        {"/Probe/do/body",
+         {"-d", "abc", "-H", "Content-Length: 0", "-H", "content-length: 3"},
+         400,
+         _,
+         hasHeader("Connection: close")},
+        {"/Probe/do/body", {"-d", "abc", "-H", "Content-Length: 3", kChunked[0], kChunked[1]}, 400},
         {"/Probe/nowhere", {"--data-binary", huge, "-H", "Expect:"}, 404},
     };
     expect(serve(), exchanges);
@@ -388,6 +404,7 @@ TEST_F(Probe, RulesHoldHoweverThePathIsWritten) {
         {"/Probe/key/a", kKey, 200, "out=a\n"},
         {"/Probe/local/a", {}, 200},
         {"/Probe/local/a", {"-H", "X-Forwarded-For: 192.0.2.1"}, 403},
+        {"/Probe/local/a", {"-H", fileWith("flood", repeated("A: b\n", 64) + "Via: proxy\n")}, 431},
         {"/Probe/permitted/a", kKey, 403},
         {"/Probe/grouped/a", kKey, 403},
         {"/Probe/open/../key/a", {}, 200, "out=open/../key/a\n"},
@@ -409,7 +426,8 @@ TEST_F(Probe, StaticContentStaysInPublicAndBehindItsRules) {
     directory_.write("public/docs/a b+c.txt", "text");
     directory_.write("public/big.txt", std::string(5000, 'x'));
     directory_.write("public/vault/open/leaflet.txt", "leaflet");
-    for (const char* name : {"public/vault/gold.txt", "public/will.txt", "public-not/gold.txt"}) {
+    for (const char* name :
+         {"public/vault/gold.txt", "public/will.txt", "public/deed.txt", "public-not/gold.txt"}) {
         directory_.write(name, "gold");
     }
     fs::create_symlink("../WebService.ini", directory_ / "public/link.txt");
@@ -419,6 +437,7 @@ TEST_F(Probe, StaticContentStaysInPublicAndBehindItsRules) {
     addRoute("/vault/open", "Type = Static");
     addRoute("/vault", "Type = Static\nRequireAPIKey = True");
     addRoute("/testament", "Type = Static\nStaticAlias = /will.txt\nRequireAPIKey = True");
+    addRoute("/title", "Type = Static\nStaticAlias = ./deed.txt\nRequireAPIKey = True");
     addRoute("/manual", "Type = Static\nStaticAlias = docs");
     addRoute("/outside", "Type = Static\nStaticAlias = ../public-not");
     addRoute("/all/*file", "Type = Static\nStaticAlias = //");
@@ -433,9 +452,10 @@ TEST_F(Probe, StaticContentStaysInPublicAndBehindItsRules) {
         {"/Probe/vault/open/leaflet.txt", {}, 200, "leaflet"},
         {"/Probe/vault/gold.txt", kKey, 200, "gold"},
         {"/Probe/testament", kKey, 200, "gold"},
+        {"/Probe/title", kKey, 200, "gold"},
     };
     for (const char* path : {"vault/gold.txt", "VAULT/gold.txt", "vault/absent", "testament",
-                             "will.txt", "all/will.txt", "all//vault/gold.txt"}) {
+                             "will.txt", "deed.txt", "all/will.txt", "all//vault/gold.txt"}) {
         exchanges.push_back({std::string("/Probe/") + path, {}, 403});
     }
     for (const char* path :
