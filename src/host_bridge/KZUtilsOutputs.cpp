@@ -101,8 +101,9 @@ private:
 
     void decodePath(KZStringParameter& parameter, EnginePath path) {
         ScopedString text(functions_);
-        if (functions_.PathToLStr(path, text.address()) != errors::kNone) return;
-        decodeText(parameter, text.get());
+        const int32_t err = functions_.PathToLStr(path, text.address());
+        if (err == errors::kOutOfMemory) status_.setCode(codes::kOutOfMemory);
+        if (err == errors::kNone) decodeText(parameter, text.get());
     }
 
     void decodeCluster(KZClusterParameter& cluster, void* data, TypeDescriptor type) {
