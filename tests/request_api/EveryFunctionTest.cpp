@@ -13,7 +13,7 @@
 
 #include "engine/MemoryManager.h"
 #include "request_api/RequestFixture.h"
-#include "support/FailingNew.h"
+#include "support/Allocations.h"
 
 namespace test {
 namespace {
@@ -307,19 +307,37 @@ TEST_F(EveryFunction, GivesTheEnginesCodeAndLosesNoHandleWhereverTheEngineFails)
     EXPECT_GT(failures, 2 * kHostDataFamily.size());
 }
 
-TEST_F(EveryFunction, OfCServicesReportsEachFailedNewAndLeavesOutputsThatCanBeFreed) {
-    const Check failEachNew = [](const Function& function, Arguments& first) {
-        for (int n = 1;; ++n) {
+TEST_F(EveryFunction, ReportsEachFailedAllocationAndLeavesOutputsThatCanBeFreed) {
+    void (*fail)(size_t) = nullptr;
+    const Check failEachAllocation = [&](const Function& function, Arguments& first) {
+        size_t n = 0;
+        bool failed = true;
+        const auto call = [&] {
             Arguments arguments;
             arguments.id = first.id;
-            newsUntilFailure = n;
+            fail(n);
             const int32_t code = function.call(arguments);
-            const bool failed = std::exchange(newsUntilFailure, 0) == 0;
-            ASSERT_EQ(code, failed ? -67004 : 0) << "allocation " << n;
-            if (!failed) return;
+            failed = !allocationFailurePending();
+            fail(0);
+            handler.calls.clear();
+            if (code == 0) {
+                EXPECT_EQ(function.outputs.show(arguments), function.outputs.answered);
+            } else {
+                EXPECT_TRUE(failed && (code == -67004 || code == kzengine::kMemoryFull)) << code;
+            }
+        };
+        while (failed && !HasFailure()) {
+            SCOPED_TRACE(++n);
+            EXPECT_FALSE(leaks(call));
         }
     };
-    inCService([&](uint32_t id) { forEach(kCFamily, id, failEachNew); });
+    for (const auto failure : {failNthAllocation, failAllocationsFrom}) {
+        for (const Delivery delivery : {Delivery::Whole, Delivery::Bytewise}) {
+            fail = failure;
+            handler.delivery = delivery;
+            forEachInARequest(failEachAllocation);
+        }
+    }
     EXPECT_THAT(trace.errors(),
                 testing::IsSupersetOf(
                     {"KeyValuePairList::insert | Allocation of KeyValuePair failed",

@@ -1,7 +1,6 @@
 #pragma once
 
 #include <cstdint>
-#include <cstdlib>
 #include <cstring>
 #include <functional>
 #include <string>
@@ -9,6 +8,7 @@
 #include <vector>
 
 #include "runtime/IRequestAPIHandler.h"
+#include "zud/Memory.h"
 
 namespace test {
 
@@ -190,7 +190,7 @@ private:
     static uint32_t sizeOf(const auto& items) { return static_cast<uint32_t>(items.size()); }
 
     static void handOut(std::string_view bytes, void** output, int32_t* length) {
-        *output = std::memcpy(std::malloc(bytes.size()), bytes.data(), bytes.size());
+        *output = std::memcpy(ox::zud::allocateMemory(bytes.size()), bytes.data(), bytes.size());
         *length = static_cast<int32_t>(bytes.size());
     }
 

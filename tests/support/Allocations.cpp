@@ -2,6 +2,7 @@
 
 #include <dlfcn.h>
 #include <iconv.h>
+#include <pthread.h>
 
 #include <atomic>
 #include <cerrno>
@@ -33,8 +34,11 @@ constinit std::atomic<ptrdiff_t> blocks = 0;
 constinit std::atomic<size_t> untilFailure = 0;
 constinit std::atomic<bool> failureLasts = false;
 
+[[gnu::tls_model("initial-exec")]] constinit thread_local bool isSpared = false;
+
 /// Counts an allocation. False if it is to fail.
 bool admit(size_t size) noexcept {
+    if (isSpared) return true;
     ++allocations;
     bytes += size;
     size_t left = untilFailure;
@@ -44,9 +48,10 @@ bool admit(size_t size) noexcept {
     return false;
 }
 
-void* counted(void* block) noexcept {
-    if (block != nullptr) ++blocks;
-    return block;
+bool admitBlock(size_t size) noexcept {
+    if (!admit(size)) return false;
+    ++blocks;
+    return true;
 }
 
 }  // namespace
@@ -81,12 +86,15 @@ bool allocationFailurePending() noexcept {
 
 extern "C" {
 
+// These pass on with a tail call: the leak checker knows the dynamic loader's blocks by their
+// caller.
+
 void* malloc(size_t size) noexcept {
-    return admit(size) ? counted(NEXT(malloc)(size)) : nullptr;
+    return admitBlock(size) ? NEXT(malloc)(size) : nullptr;
 }
 
 void* calloc(size_t count, size_t size) noexcept {
-    return admit(count * size) ? counted(NEXT(calloc)(count, size)) : nullptr;
+    return admitBlock(count * size) ? NEXT(calloc)(count, size) : nullptr;
 }
 
 void* realloc(void* block, size_t size) noexcept {
@@ -105,6 +113,15 @@ iconv_t iconv_open(const char* to, const char* from) {
     static const auto next = reinterpret_cast<decltype(&iconv_open)>(dlsym(RTLD_NEXT, __func__));
     ++conversions;
     return next(to, from);
+}
+
+// A sanitizer calls this in every new thread, and ends the process if it fails.
+int pthread_getattr_np(pthread_t thread, pthread_attr_t* attributes) noexcept {
+    isSpared = true;
+    const auto next = reinterpret_cast<decltype(&pthread_getattr_np)>(dlsym(RTLD_NEXT, __func__));
+    const int result = next(thread, attributes);
+    isSpared = false;
+    return result;
 }
 
 }  // extern "C"

@@ -33,8 +33,21 @@ Cost costOf(Action action) {
             after.conversions - before.conversions};
 }
 
-/// Blocks allocated less blocks freed. Only the difference between two readings has a meaning.
+/// Blocks allocated less blocks freed. Only the difference between two readings has a meaning, and
+/// only while the real allocator refuses nothing.
 ptrdiff_t liveBlocks() noexcept;
+
+/// Whether the action leaves blocks behind, for which it may be run several times: what the C
+/// library keeps for later use is no leak, and does not grow with each run.
+template <class Action>
+bool leaks(Action action) {
+    for (int run = 0; run < 3; ++run) {
+        const ptrdiff_t before = liveBlocks();
+        action();
+        if (liveBlocks() <= before) return false;
+    }
+    return true;
+}
 
 /// Makes the n-th allocation from now fail with ENOMEM, 1 being the next and 0 none.
 void failNthAllocation(size_t n) noexcept;
