@@ -33,6 +33,7 @@ struct Traps {
 constinit std::atomic<bool> hasTraps = false;
 constinit Countdown failingCall;
 constinit std::atomic<int32_t> failingCallCode = 0;
+constinit std::atomic<size_t> failingCallEntry = 0;
 constinit std::array<std::atomic<size_t>, ws::bridge::CInterfaceFunctionTable::kWordCount> calls{};
 
 // Only the first misuses are kept, so that reporting one needs no memory.
@@ -65,7 +66,9 @@ int32_t springTraps(size_t entry, uint32_t id) {
 int32_t admitCall(size_t entry, uint32_t propertyOrMethod) noexcept {
     calls[entry].fetch_add(1, std::memory_order_relaxed);
     const int32_t code = hasTraps ? springTraps(entry, propertyOrMethod) : 0;
-    return failingCall.tick() ? failingCallCode.load() : code;
+    if (!failingCall.tick()) return code;
+    failingCallEntry = entry;
+    return failingCallCode;
 }
 
 size_t callsOf(size_t entry) {
@@ -104,6 +107,10 @@ void failNthCall(size_t n, int32_t code) {
 
 bool failurePending() {
     return failingCall.isRunning();
+}
+
+size_t failedEntry() {
+    return failingCallEntry;
 }
 
 void reset() {

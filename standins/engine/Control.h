@@ -103,6 +103,9 @@ KZENGINE_API void failNthCall(size_t n, int32_t code = kGenericError);
 /// Whether the call chosen by failNthCall is still to come.
 KZENGINE_API bool failurePending();
 
+/// The entry of that call, once it has come.
+KZENGINE_API size_t failedEntry();
+
 /// Takes back the objects lent to the runtime, for a test that has broken their release.
 KZENGINE_API void dropLentObjects();
 

@@ -2,6 +2,7 @@
 
 #include <sstream>
 #include <stdexcept>
+#include <utility>
 
 namespace test {
 
@@ -90,28 +91,40 @@ std::string Response::text(const std::string& terminal) const {
 }
 
 Host::Host() {
-    StatusChain status = StatusChain::cleared();
-    manager_ = ws::runtime::InitWSRuntime(status);
-    expectSuccess(status.code(), "starting the runtime");
+    expectSuccess(restart(), "starting the runtime");
     theHost = this;
 }
 
-void Host::release() {
-    if (theHost != this) return;
-    ws::runtime::ReleaseWSRuntime();
-    theHost = nullptr;
+Host::~Host() {
+    release();
+    if (theHost == this) theHost = nullptr;
 }
 
-WebServiceInfo& Host::describe(const Service& service) {
+void Host::release() {
+    if (std::exchange(needsRelease_, false)) ws::runtime::ReleaseWSRuntime();
+}
+
+int32_t Host::restart() {
+    StatusChain status = StatusChain::cleared();
+    manager_ = ws::runtime::InitWSRuntime(status);
+    needsRelease_ = true;
+    return status.code();
+}
+
+std::filesystem::path Host::deploy(const Service& service) {
     const std::filesystem::path name = std::to_string(++lastDirectory_);
-    const auto file = directory_.write(name / "WebService.ini", descriptorText(service));
+    auto file = directory_.write(name / "WebService.ini", descriptorText(service));
     if (service.type == "C_REST") {
         std::filesystem::copy_file(TEST_SERVICE_FILE, directory_ / name / kLibraryName);
     }
     for (const VAV& vav : service.vavs) {
         if (vav.body) defineZEL(vav);
     }
+    return file;
+}
 
+WebServiceInfo& Host::describe(const Service& service) {
+    const std::filesystem::path file = deploy(service);
     StatusChain status = StatusChain::cleared();
     auto descriptor = std::make_unique<WebServiceInfo>(
         file.parent_path().c_str(), file.c_str(), service.handle, ws::String(),

@@ -73,15 +73,20 @@ struct Response {
 class Host {
 public:
     Host();
-    ~Host() { release(); }
+    ~Host();
 
     ws::runtime::ServiceManager& manager() const { return *manager_; }
 
     /// Releases the runtime ahead of time.
     void release();
+    /// Starts it again after that, and gives the code. One that fails needs its release too.
+    int32_t restart();
 
-    /// Writes a directory for the service and reads its descriptor, which lives as long as the
-    /// host. Throws if that fails.
+    /// Writes a directory for the service, and gives the path of the descriptor in it.
+    std::filesystem::path deploy(const Service& service);
+
+    /// Deploys the service and reads its descriptor, which lives as long as the host. Throws if
+    /// that fails.
     ws::runtime::WebServiceInfo& describe(const Service& service);
 
     // These give the code that the manager left in the status.
@@ -109,6 +114,7 @@ public:
 private:
     TempDirectory directory_;
     ws::runtime::ServiceManager* manager_ = nullptr;
+    bool needsRelease_ = false;
     std::atomic<uint32_t> lastRequestId_ = 0;
     std::atomic<uint32_t> lastDirectory_ = 0;
 
