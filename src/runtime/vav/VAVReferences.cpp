@@ -2,6 +2,7 @@
 
 #include "host_bridge/EngineIds.h"
 #include "host_bridge/KZCIntFunctions.h"
+#include "service_model/LocaleText.h"
 
 namespace ws::runtime {
 
@@ -12,8 +13,8 @@ VAVRefPtr openVAV(bridge::I_AppRef& app, const shared::VAVInfo& vav, uint32_t op
         app.CreateVAVRefByName(narrowName(vav).c_str(), nullptr, options, prepare, reference.out(),
                                &error);
     } else {
-        app.CreateVAVRef(ANSIString(vav.path()).c_str(), nullptr, options, prepare, reference.out(),
-                         &error);
+        app.CreateVAVRef(shared::narrow(vav.path()).c_str(), nullptr, options, prepare,
+                         reference.out(), &error);
     }
     return reference;
 }

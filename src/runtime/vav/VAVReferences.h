@@ -5,6 +5,7 @@
 #include "host_bridge/I_AppRef.h"
 #include "host_bridge/I_VAVRef.h"
 #include "host_bridge/RefPtr.h"
+#include "service_model/LocaleText.h"
 #include "service_model/VAVInfo.h"
 
 // What instance managers, request runs and auxiliary runs all do with a VAV reference.
@@ -28,9 +29,8 @@ void abortCall(bridge::I_VAVRef& reference) noexcept;
 
 inline constexpr uint32_t kAbortRetryMilliseconds = 50;
 
-/// For trace lines and the names of mutexes.
 inline ANSIString narrowName(const shared::VAVInfo& vav) {
-    return ANSIString(vav.GetName());
+    return shared::narrow(vav.GetName());
 }
 
 }  // namespace ws::runtime
