@@ -15,6 +15,15 @@ void appendJSONString(String& out, const String& text) {
 
 }  // namespace
 
+void appendConsuming(String& out, String& piece) {
+    constexpr uint32_t kLong = 1024;
+    if (piece.size() < kLong || piece.size() < out.size()) {
+        out.append(piece);
+    } else {
+        piece.replace(0, 0, out).swap(out);
+    }
+}
+
 void appendXMLElement(String& out, const markup::Brackets& element, const String& text) {
     out.append(element.open);
     appendXMLEscaped(out, text.view());
@@ -62,7 +71,7 @@ void ElementAppender::append(const IKZParameter& element) {
     if (!wasFirst && outputType_ == TerminalOutputType::JSON) out_.append(markup::kComma);
     clearText(scratch_);
     element.GetTerminalModeOutput(outputType_, withName_, scratch_, status_);
-    out_.append(scratch_);
+    appendConsuming(out_, scratch_);
 }
 
 }  // namespace ws::shared

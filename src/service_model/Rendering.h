@@ -18,6 +18,10 @@ inline void appendEnclosed(String& out, const markup::Brackets& brackets, String
     out.append(brackets.open).append(text).append(brackets.close);
 }
 
+/// Appends `piece` and leaves any text in it. A long piece hands its buffer over to a shorter
+/// `out`, so that a large value is not held once for each level of its document.
+void appendConsuming(String& out, String& piece);
+
 /// `text`, XML-escaped, between two tags.
 void appendXMLElement(String& out, const markup::Brackets& element, const String& text);
 

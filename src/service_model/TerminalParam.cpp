@@ -1,12 +1,16 @@
 #include "service_model/TerminalParam.h"
 
+#include <charconv>
+#include <cmath>
 #include <concepts>
 #include <limits>
 #include <locale>
+#include <optional>
 #include <sstream>
 
 #include "service_model/KZScalarParameter.h"
 #include "service_model/KZStringParameter.h"
+#include "service_model/LocaleText.h"
 #include "service_model/Loggers.h"
 #include "service_model/Rendering.h"
 #include "service_model/StatusCodes.h"
@@ -21,8 +25,21 @@ T readNumber(const String& text, StatusChain& /*status*/) {
     return ox::zud::osdep::StringToIntegerLenient<T>(text, 10);
 }
 
+/// A finite number with nothing around it, read without the cost of setting up a stream.
+template <std::floating_point T>
+std::optional<T> readPlainNumber(const String& text) {
+    const ANSIString digits = narrow(text);
+    T number = 0;
+    const auto [end, error] = std::from_chars(digits.begin(), digits.end(), number);
+    const bool isWhole = end == digits.end() && digits.size() == text.size();
+    if (error != std::errc() || !isWhole || !std::isfinite(number)) return std::nullopt;
+    return number;
+}
+
 template <std::floating_point T>
 T readNumber(const String& text, StatusChain& status) {
+    if (const std::optional<T> plain = readPlainNumber<T>(text)) return *plain;
+
     using Limits = std::numeric_limits<T>;
     if (text == markup::kNaN.data()) return Limits::quiet_NaN();
     if (text == markup::kInf.data()) return Limits::infinity();
@@ -117,17 +134,18 @@ void TerminalParam::GetTerminalModeOutput(TerminalOutputType outputType, String&
 
     clearText(out);
     if (outputType == TerminalOutputType::PlainText) {
-        out.append(name_).append(markup::kEquals).append(value);
+        appendConsuming(out.append(name_).append(markup::kEquals), value);
     } else if (outputType == TerminalOutputType::XML) {
         appendName(out.append(markup::kTerminal.open), outputType, name_);
-        out.append(value).append(markup::kTerminal.close);
+        appendConsuming(out, value);
+        out.append(markup::kTerminal.close);
     } else if (outputType == TerminalOutputType::HTML) {
         appendXMLElement(out.append(markup::kRow.open), markup::kCell, name_);
         appendEnclosed(out, markup::kCell, value.view());
         out.append(markup::kRow.close);
     } else {
         appendName(out, outputType, name_);
-        out.append(value);
+        appendConsuming(out, value);
     }
 }
 

@@ -174,7 +174,7 @@ void VAVInfo::GetTerminalModeOutput(String& out, StatusChain& status) const {
         if (outputType_ == TerminalOutputType::PlainText && !out.empty())
             out.append(markup::kLineFeed);
         if (outputType_ == TerminalOutputType::JSON && !isFirst) out.append(markup::kComma);
-        out.append(text);
+        appendConsuming(out, text);
         isFirst = false;
     }
     out.append(close);

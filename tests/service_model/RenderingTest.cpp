@@ -246,6 +246,22 @@ TEST(Rendering, WaveformsAreTheirElementsInARowInTextAndHTML) {
 }
 
 // Work in proportion to the square of these sizes would not end within the test's time limit.
+TEST(Rendering, FramesALongValueAsItDoesAShortOne) {
+    const std::wstring longValue(5000, L'#');
+    for (const Output output : {Output::PlainText, Output::XML, Output::HTML, Output::JSON}) {
+        const auto document = [output](const String& value) {
+            const auto vav = description(output);
+            addTerminal(*vav, L"before", text(L"a"));
+            addTerminal(*vav, L"list", filledArray(1, text(L"b"), text(value), text(L"c")));
+            addTerminal(*vav, L"after", text(L"d"));
+            return render(*vav, L"start");
+        };
+        std::wstring expected = document(L"#");
+        expected.replace(expected.find(L'#'), 1, longValue);
+        EXPECT_EQ(document(longValue.c_str()), expected);
+    }
+}
+
 TEST(Rendering, CopesWithHugeValues) {
     constexpr uint32_t kCharacters = 1 << 20;
     EXPECT_EQ(render(*text(String(kCharacters, L'&')), Output::HTML).size(), 5 * kCharacters);
