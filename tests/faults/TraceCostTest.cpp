@@ -103,9 +103,9 @@ private:
 TEST_P(TraceCost, IsNothingWhileTracingIsOff) {
     const Costs off = measure(Tracing::kNoEngine);
     EXPECT_EQ(off.requestFunctions, Cost{});
-    EXPECT_EQ(off.match.conversions + off.render.conversions, 0);
-    // All that a run needs of its own: the path of the VAV, or an entry in the table of requests.
-    EXPECT_LE(isCService() ? off.run.allocations : off.run.conversions, 1);
+    EXPECT_EQ(off.match.conversions + off.run.conversions + off.render.conversions, 0);
+    // All that a C service's run needs of its own is an entry in the table of requests.
+    EXPECT_TRUE(!isCService() || off.run.allocations <= 1);
 
     const Costs noTag = measure(Tracing::kNoTag);
     for (const auto step : {&Costs::match, &Costs::run, &Costs::requestFunctions, &Costs::render}) {
