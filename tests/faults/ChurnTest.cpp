@@ -25,11 +25,13 @@ protected:
 
     void sendRequests(int client) {
         std::minstd_rand random(client + 1);
+        // The slow clients make sure that changes meet requests under way, also on one processor.
+        const std::chrono::milliseconds delay(client % 2 == 0 ? 0 : 3 * client);
         for (int count = 0; !done_ && !HasFailure(); ++count) {
             const size_t index = random() % kServices.size();
             const auto handle = static_cast<uint32_t>(index + 1);
             const std::string word = std::to_string(client) + '-' + std::to_string(count);
-            const Reply reply = ask(handle, word);
+            const Reply reply = ask(handle, word, delay);
 
             Tally& tally = tallies_[index];
             if (reply.code == 0) {

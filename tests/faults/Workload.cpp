@@ -18,9 +18,13 @@ constexpr char kDefaultValue[] = "42";
 std::atomic<int> skippedWindDowns = 0;
 
 struct Exchange : RequestHandler {
-    Exchange(uint32_t handle, std::string value)
-        : RequestHandler(handle), variable(std::move(value)) {}
+    Exchange(uint32_t handle, std::string value, std::chrono::milliseconds lingering)
+        : RequestHandler(handle), variable(std::move(value)), delay(lingering) {}
 
+    uint32_t GetWebServiceHandle() override {
+        std::this_thread::sleep_for(delay);
+        return RequestHandler::GetWebServiceHandle();
+    }
     void ReadRequestVariable(const char*, int32_t, IStringCopier& value,
                              StatusChain& status) override {
         const auto size = static_cast<uint32_t>(variable.size());
@@ -36,6 +40,7 @@ struct Exchange : RequestHandler {
     }
 
     std::string variable;
+    std::chrono::milliseconds delay;
     std::string written;
     int32_t code = 0;
 };
@@ -145,8 +150,9 @@ std::wstring WorkloadTest::rightAnswer(uint32_t handle, const std::string& word)
                  R"( made"})");
 }
 
-Reply WorkloadTest::fetch(uint32_t handle, const std::string& url, const std::string& variable) {
-    Exchange exchange(handle, variable);
+Reply WorkloadTest::fetch(uint32_t handle, const std::string& url, const std::string& variable,
+                          std::chrono::milliseconds delay) {
+    Exchange exchange(handle, variable, delay);
     const Response response = host_.request(exchange, url);
     if (response.code != 0) return {response.code};
     if (exchange.code != 0) return {exchange.code};

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <string>
 
@@ -32,14 +33,16 @@ protected:
     /// A VAV service adds a class input to that, and has an auxiliary VAV with another.
     Service workload(Kind kind, uint32_t handle);
 
-    /// Matches, runs and renders a request for the web method.
-    Reply ask(uint32_t handle, const std::string& word) {
-        return fetch(handle, "/answer/" + word, word);
+    /// Matches, runs and renders a request for the web method. It lingers for `delay` between the
+    /// match and the run, and again inside the run.
+    Reply ask(uint32_t handle, const std::string& word, std::chrono::milliseconds delay = {}) {
+        return fetch(handle, "/answer/" + word, word, delay);
     }
     static std::wstring rightAnswer(uint32_t handle, const std::string& word);
 
     /// The same for any URL. `variable` is the value of every request variable.
-    Reply fetch(uint32_t handle, const std::string& url, const std::string& variable = "");
+    Reply fetch(uint32_t handle, const std::string& url, const std::string& variable,
+                std::chrono::milliseconds delay = {});
 
     static int skippedWaits();
 
