@@ -66,7 +66,6 @@ public:
     }
 
 private:
-
     static void expectSuccess(int32_t code) {
         if (code != 0) throw std::runtime_error("status " + std::to_string(code));
     }
