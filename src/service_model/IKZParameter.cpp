@@ -35,6 +35,10 @@ IKZParameter::IKZParameter(ParameterType type) : type_(type) {
     const FunctionTraceGuard trace(tags::kParameterCalls, "IKZParameter::IKZParameter");
 }
 
+IKZParameter::IKZParameter(ParameterType type, const String& name) : type_(type), name_(name) {
+    const FunctionTraceGuard trace(tags::kParameterCalls, "IKZParameter::IKZParameter");
+}
+
 IKZParameter::~IKZParameter() {
     const FunctionTraceGuard trace(tags::kParameterCalls, "IKZParameter::~IKZParameter");
 }

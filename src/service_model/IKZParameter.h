@@ -54,6 +54,8 @@ public:
 
 protected:
     explicit IKZParameter(ParameterType type);
+    /// For a clone: the name is copied once, into a buffer of its own size.
+    WSRUNTIME_LOCAL IKZParameter(ParameterType type, const String& name);
 
     /// The last step of every cloneYourself: gives the clone this name and hands it out.
     WSRUNTIME_LOCAL IKZParameter* finishClone(std::unique_ptr<IKZParameter> copy) const;

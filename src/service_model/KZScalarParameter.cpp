@@ -62,6 +62,11 @@ KZScalarParameter::KZScalarParameter(ParameterType type)
     const FunctionTraceGuard trace(tags::kScalarCalls, "KZScalarParameter::KZScalarParameter");
 }
 
+KZScalarParameter::KZScalarParameter(ParameterType type, const String& name)
+    : IKZParameter(type, name) {
+    const FunctionTraceGuard trace(tags::kScalarCalls, "KZScalarParameter::KZScalarParameter");
+}
+
 KZScalarParameter::~KZScalarParameter() {
     const FunctionTraceGuard trace(tags::kScalarCalls, "KZScalarParameter::~KZScalarParameter");
 }
@@ -79,7 +84,7 @@ void KZScalarParameter::copyToBytes(void* bytes) const noexcept {
 
 IKZParameter* KZScalarParameter::cloneYourself() const {
     const FunctionTraceGuard trace(tags::kScalarCalls, "KZScalarParameter::cloneYourself");
-    return finishClone(std::make_unique<KZScalarParameter>(type()));
+    return new KZScalarParameter(type(), name());
 }
 
 void KZScalarParameter::GetStringValue(bool forJSON, String& out, StatusChain& status) const {

@@ -54,6 +54,9 @@ public:
                                StatusChain& status) const override;
 
 private:
+    /// An unset parameter of this type and name, for cloneYourself.
+    WSRUNTIME_LOCAL KZScalarParameter(ParameterType type, const String& name);
+
     alignas(uint64_t) std::array<std::byte, sizeof(uint64_t)> value_{};
     bool isSet_ = false;
 };

@@ -9,6 +9,11 @@ KZStringParameter::KZStringParameter(ParameterType type) : IKZParameter(type) {
     const FunctionTraceGuard trace(tags::kStringCalls, "KZStringParameter::KZStringParameter");
 }
 
+KZStringParameter::KZStringParameter(ParameterType type, const String& name)
+    : IKZParameter(type, name) {
+    const FunctionTraceGuard trace(tags::kStringCalls, "KZStringParameter::KZStringParameter");
+}
+
 KZStringParameter::~KZStringParameter() {
     const FunctionTraceGuard trace(tags::kStringCalls, "KZStringParameter::~KZStringParameter");
 }
@@ -20,7 +25,7 @@ void KZStringParameter::SetValue(const String& text) {
 
 IKZParameter* KZStringParameter::cloneYourself() const {
     const FunctionTraceGuard trace(tags::kStringCalls, "KZStringParameter::cloneYourself");
-    return finishClone(std::make_unique<KZStringParameter>(type()));
+    return new KZStringParameter(type(), name());
 }
 
 void KZStringParameter::GetStringValue(String& out, StatusChain& status) const {

@@ -24,6 +24,9 @@ public:
                                StatusChain& status) const override;
 
 private:
+    /// An unset parameter of this type and name, for cloneYourself.
+    WSRUNTIME_LOCAL KZStringParameter(ParameterType type, const String& name);
+
     bool isSet_ = false;
     String text_;
 };

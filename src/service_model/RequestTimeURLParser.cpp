@@ -1,5 +1,7 @@
 #include "service_model/RequestTimeURLParser.h"
 
+#include <algorithm>
+
 #include "service_model/Grammar.h"
 #include "service_model/Loggers.h"
 #include "service_model/StatusCodes.h"
@@ -8,11 +10,12 @@ namespace ws::shared {
 
 struct RequestTimeURLParser::PushElementFunctor {
     ElementList& elements;
+    size_t room;  // for every element that the path can hold, so that the list grows once
     StatusChain& status;
 
     void operator()(const char* first, const char* last) const {
         appendElement(elements, RoutingTemplateElement::Type::Fixed, {first, last},
-                      "RequestTimeURLParser::PushElementFunctor", status);
+                      "RequestTimeURLParser::PushElementFunctor", status, room);
     }
 };
 
@@ -31,7 +34,9 @@ void RequestTimeURLParser::parse(const String& path, StatusChain& status) {
     if (status.isError()) return;
 
     using namespace grammar;
-    const auto segment = (+~ch_p('/'))[PushElementFunctor{elements_, status}];
+    // Every segment follows a slash.
+    const size_t room = elements_.size() + std::count(path.begin(), path.end(), L'/');
+    const auto segment = (+~ch_p('/'))[PushElementFunctor{elements_, room, status}];
     const auto part = '/' >> *(segment >> !ch_p('/'));
 
     if (!matchesAllAsSingleBytes(path, +part)) status.setCode(codes::kSyntaxError);

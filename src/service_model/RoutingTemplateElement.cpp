@@ -16,12 +16,13 @@ RoutingTemplateElement::RoutingTemplateElement(Type elementType, std::string_vie
 }
 
 void appendElement(ElementList& elements, RoutingTemplateElement::Type type, std::string_view text,
-                   const char* where, StatusChain& status) {
+                   const char* where, StatusChain& status, size_t room) {
     auto element = tryCreate<RoutingTemplateElement>(type, text);
     if (element == nullptr) {
         TRACE_ERROR(sharedTraceLogger, where, "Memory allocation of RoutingTemplateElement failed");
         return status.setCode(codes::kModelUnavailable);
     }
+    if (elements.size() == elements.capacity() && room > elements.size()) elements.reserve(room);
     elements.push_back(std::move(element));
 }
 

@@ -23,8 +23,9 @@ struct RoutingTemplateElement {
 using ElementList = std::vector<std::unique_ptr<RoutingTemplateElement>>;
 
 /// For the parsers' actions. Without room for the element it logs an error under `where` and sets
-/// kModelUnavailable, since a list with a gap would stand for another path.
+/// kModelUnavailable, since a list with a gap would stand for another path. When the list has to
+/// grow, it makes room for `room` elements at least.
 void appendElement(ElementList& elements, RoutingTemplateElement::Type type, std::string_view text,
-                   const char* where, StatusChain& status);
+                   const char* where, StatusChain& status, size_t room = 0);
 
 }  // namespace ws::shared
