@@ -18,7 +18,8 @@ constexpr size_t kMaxNumberLength = 32;
 template <class T>
 constexpr int kSignificantDigits = std::same_as<T, float> ? 7 : 16;
 
-/// Replaces `out` with what std::to_chars makes of the arguments, unless that fails.
+/// Replaces `out` with what std::to_chars makes of the arguments, unless that fails. The buffer of
+/// `out` is kept when it has room.
 template <class... Arguments>
 bool assignDigits(String& out, Arguments... arguments) {
     std::array<char, kMaxNumberLength> digits;
@@ -27,7 +28,8 @@ bool assignDigits(String& out, Arguments... arguments) {
 
     std::array<wchar_t, kMaxNumberLength> wide;
     std::copy(digits.begin(), end, wide.begin());
-    out.assign(wide.data(), static_cast<uint32_t>(end - digits.begin()));
+    clearText(out);
+    out.append(wide.data(), static_cast<uint32_t>(end - digits.begin()));
     return true;
 }
 
@@ -46,7 +48,8 @@ bool assignNumber(String& out, T number, bool forJSON) {
     if (std::isfinite(number)) {
         return assignDigits(out, number, std::chars_format::general, kSignificantDigits<T>);
     }
-    out = nonFiniteText(number, forJSON).data();
+    clearText(out);
+    out.append(nonFiniteText(number, forJSON));
     return true;
 }
 
@@ -104,8 +107,9 @@ void KZScalarParameter::GetTerminalModeOutput(TerminalOutputType outputType, boo
                                               String& out, StatusChain& status) const {
     const FunctionTraceGuard trace(tags::kScalarCalls, "KZScalarParameter::GetTerminalModeOutput");
     const bool forJSON = outputType == TerminalOutputType::JSON;
-    String text;
-    GetStringValue(forJSON, text, status);
+    ShortText number;
+    const String& text = number.text;
+    GetStringValue(forJSON, number.text, status);
 
     // A number has nothing to escape, so it differs from a text only in having no quotes in JSON.
     if (!forJSON) return renderText(*this, text, outputType, withName, out);

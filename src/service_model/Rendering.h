@@ -14,6 +14,19 @@ inline void clearText(String& text) {
     text.resize(0, L'\0', /*shrink=*/0);
 }
 
+/// An empty text for one step of rendering, made with room for a short result (a number, or a name
+/// with its markup), so that filling it takes one allocation instead of one for each time it grows.
+struct ShortText {
+    static constexpr String::size_type kRoom = 64;
+
+    ShortText() : text(kBlank, kRoom) { clearText(text); }
+
+    String text;
+
+private:
+    static constexpr wchar_t kBlank[kRoom] = {};  // copied rather than filled, which is cheaper
+};
+
 inline void appendEnclosed(String& out, const markup::Brackets& brackets, String::View text) {
     out.append(brackets.open).append(text).append(brackets.close);
 }

@@ -126,7 +126,8 @@ void TerminalParam::GetTerminalModeOutput(TerminalOutputType outputType, String&
                                    "TerminalParam::GetTerminalModeOutput");
     if (status.isError()) return;
 
-    String value;
+    ShortText rendered;
+    String& value = rendered.text;
     if (parameter_ != nullptr) {
         parameter_->GetTerminalModeOutput(outputType, /*withName=*/false, value, status);
     }

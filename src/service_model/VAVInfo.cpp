@@ -162,8 +162,10 @@ void VAVInfo::GetTerminalModeOutput(String& out, StatusChain& status) const {
     const FunctionTraceGuard trace(tags::kVAVInfoCalls, "VAVInfo::GetTerminalModeOutput");
     if (status.isError()) return;
 
+    out.reserve(out.size() + ShortText::kRoom);
     const markup::Text close = beginDocument(outputType_, out);
-    String text;
+    ShortText rendering;
+    String& text = rendering.text;
     bool isFirst = true;
     for (const TerminalParam* terminal : terminals()) {
         if (!terminal->isOutput()) continue;

@@ -69,7 +69,7 @@ template <class Char>
 uint64_t parseMagnitude(const Char* text, uint32_t length, uint32_t base, bool& negative,
                         bool strict, uint64_t maximum) {
     requireBase(base);
-    const CharacterAttributes attributes;
+    static const CharacterAttributes attributes;
     std::basic_string_view<Char> rest(text, length);
     while (!strict && !rest.empty() && attributes.isSpace(rest.front())) rest.remove_prefix(1);
     negative = skipSignAndPrefix(rest, base);
