@@ -105,6 +105,33 @@ TEST(Examples, ToolboxAnswersOnAllItsRoutes) {
     EXPECT_EQ(askInParallel(server, "/Toolbox/add/2/3", 200), repeated(R"({"sum":5})", 200));
 }
 
+TEST(Examples, HeadIsAnsweredWhereverGetIsWithTheSameHead) {
+    const Server server({kToolbox});
+    const struct {
+        const char* path;
+        int status;
+        Matcher<std::string> head;
+    } cases[] = {
+        {"/Toolbox/add/2/3", 200, hasHeader("Content-Length: 9")},
+        {"/Toolbox/", 200, HasSubstr("Content-Length: ")},
+        {"/Toolbox/index.html", 200, HasSubstr("Content-Length: ")},
+        {"/Toolbox/countdown/1", 200, hasHeader("Transfer-Encoding: chunked")},
+        {"/Toolbox/secret", 403, HasSubstr("Content-Length: ")},
+        {"/Toolbox/upload", 404, _},
+        {"/Toolbox/nowhere", 404, _},
+    };
+    for (const auto& [path, status, head] : cases) {
+        SCOPED_TRACE(path);
+        const Reply get = server.ask(path);
+        const Reply reply = server.ask(path, {"--head"});
+        EXPECT_EQ(reply.curlExit, 0);
+        EXPECT_EQ(reply.status, status);
+        EXPECT_THAT(reply.head, head);
+        EXPECT_EQ(reply.head, get.head);
+        EXPECT_EQ(reply.body, "");
+    }
+}
+
 // The only test with a private context, and so with the 7 seconds of its release.
 TEST(Examples, SensorsRunsItsZELsAndShutsDownInOrder) {
     Server server({kSensors, kToolbox});
