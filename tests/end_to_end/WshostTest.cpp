@@ -1,5 +1,15 @@
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <array>
 #include <chrono>
 #include <filesystem>
+#include <memory>
+#include <stdexcept>
 #include <string>
 #include <thread>
 #include <vector>
@@ -60,6 +70,42 @@ std::string askInParallel(const Server& server, const std::string& path, int cou
     EXPECT_EQ(client.wait(), 0);
     return client.output();
 }
+
+using Clock = std::chrono::steady_clock;
+
+/// A connection that sends the first half of a request's head, and then nothing.
+class StalledClient {
+public:
+    explicit StalledClient(const std::string& port)
+        : socket_(socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0)) {
+        sockaddr_in server{};
+        server.sin_family = AF_INET;
+        server.sin_port = htons(static_cast<uint16_t>(std::stoi(port)));
+        server.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        constexpr std::string_view kHalf = "GET /Toolbox/add/2/3 HTTP/1.1\r\nHost: 127.0.0.1\r\n";
+        if (socket_ < 0 || connect(socket_, reinterpret_cast<sockaddr*>(&server), sizeof server) ||
+            send(socket_, kHalf.data(), kHalf.size(), MSG_NOSIGNAL) != std::ssize(kHalf)) {
+            throw std::runtime_error("cannot reach wshost");
+        }
+    }
+    StalledClient(const StalledClient&) = delete;
+    StalledClient& operator=(const StalledClient&) = delete;
+    ~StalledClient() { close(socket_); }
+
+    /// Whether the server closes the connection before the deadline. What it sends is dropped.
+    bool isCutOffBy(Clock::time_point deadline) const {
+        std::array<char, 512> block;
+        for (pollfd event{socket_, POLLIN, 0}; Clock::now() < deadline;) {
+            const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - Clock::now());
+            if (poll(&event, 1, static_cast<int>(left.count())) != 1) continue;
+            if (recv(socket_, block.data(), block.size(), 0) <= 0) return true;
+        }
+        return false;
+    }
+
+private:
+    const int socket_;
+};
 
 // The examples
 
@@ -179,6 +225,26 @@ TEST(Wshost, ExplainsWhyItDoesNotServe) {
         EXPECT_EQ(wshost.wait(), exit) << wshost.output();
         EXPECT_THAT(wshost.output(), HasSubstr(says));
     }
+}
+
+TEST(Wshost, ClientsThatStallInTheirHeadsNeitherHoldUpOthersNorStay) {
+    using namespace std::chrono_literals;
+    constexpr int kStalledClients = 48;  // a few dozen, fewer than wshost has threads
+    const Server server({kToolbox});
+    std::vector<std::unique_ptr<StalledClient>> stalled;
+    stalled.reserve(kStalledClients);
+    for (int i = 0; i < kStalledClients; ++i) {
+        stalled.push_back(std::make_unique<StalledClient>(server.port()));
+    }
+    const auto stalledAt = Clock::now();
+
+    // The kernel hands connections over in the order they came, so this one is behind them all.
+    EXPECT_EQ(server.ask("/Toolbox/add/2/3").body, R"({"sum":5})");
+    EXPECT_LT(Clock::now() - stalledAt, 2s);
+
+    // Five seconds is all that a head may take, and a little more is given for a loaded machine.
+    const auto isCutOff = [&](const auto& client) { return client->isCutOffBy(stalledAt + 8s); };
+    EXPECT_EQ(std::count_if(stalled.begin(), stalled.end(), isCutOff), kStalledClients);
 }
 
 /// A directory with the service Probe, whose actions are listed in Probe.cpp.
