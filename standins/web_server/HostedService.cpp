@@ -128,9 +128,16 @@ HostedService::Match HostedService::match(const char* path, HTTPMethod method) {
     return result;
 }
 
+HostedService::Match HostedService::matchRequest(const char* path, const Request& request) {
+    const HTTPMethod method = request.method().value_or(kNoMethod);
+    Match matched = match(path, method);
+    if (matched.found || method != HTTPMethod::HEAD) return matched;
+    return match(path, HTTPMethod::GET);  // the response then leaves the body out
+}
+
 void HostedService::answer(const char* path, Request& request, Response& response) {
     // One match gives both what runs and the rules for it, so the two cannot disagree.
-    const Match matched = match(path, request.method().value_or(kNoMethod));
+    const Match matched = matchRequest(path, request);
     if (matched.status.code() == ws::codes::kSyntaxError) {
         throw HttpError(http::kBadRequest, "The runtime takes no multi-byte character in a path.");
     }

@@ -50,6 +50,8 @@ private:
     bool isStarted();
     std::vector<ListedRoute> listRoutes();
     Match match(const char* path, ws::runtime::HTTPMethod method);
+    /// A HEAD that no route takes is matched again as a GET, so it is answered wherever GET is.
+    Match matchRequest(const char* path, const Request& request);
     void sendFile(const char* path, const Match& matched, Request& request, Response& response);
     void run(ws::shared::VAVInfo& vav, Request& request, Response& response);
 

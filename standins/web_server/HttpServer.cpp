@@ -24,10 +24,14 @@ HttpServer::HttpServer(uint16_t port, Handler handler) : handler_(std::move(hand
     // clang-format off
     const char* options[] = {
         "listening_ports", address.c_str(),
-        "num_threads", "32",  // an open connection takes one
+        // An open connection holds a thread, also while it idles or stalls: a development server
+        // has few clients, but a stuck tool or a browser's spare connections must not starve it.
+        "num_threads", "64",
         "enable_keep_alive", "yes",
         "keep_alive_timeout_ms", "2000",
-        "request_timeout_ms", "10000",
+        // The longest that a head may take, and that a read or write may wait, before the client
+        // is cut off. It bounds the wait of the others when all the threads are held.
+        "request_timeout_ms", "5000",
         "tcp_nodelay", "1",
         "decode_url", "no",  // it would cut a path at "%00", and take "+" for a blank
         nullptr};

@@ -1,6 +1,8 @@
 #pragma once
 
 #include <algorithm>
+#include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
 
@@ -36,9 +38,20 @@ inline std::string narrow(const ws::String& text) {
     return std::string(ws::ANSIString(text).view());
 }
 
+/// Whether UTF-8 may hold it: a surrogate, or a value beyond U+10FFFF, makes strict clients refuse
+/// the whole text.
+constexpr bool isScalarValue(wchar_t c) {
+    const auto value = static_cast<char32_t>(c);
+    return value < 0xD800 || (value > 0xDFFF && value <= 0x10FFFF);
+}
+
+/// Always valid UTF-8: what is not a scalar value is sent as U+FFFD.
 inline std::string utf8(const ws::String& text) {
-    std::string bytes(ox::zud::wideToUtf8Size(text.begin(), text.end()), '\0');
-    ox::zud::WideToUtf8(text.begin(), text.end(), bytes.data(), bytes.data() + bytes.size());
+    std::wstring scalars(text.begin(), text.end());
+    std::replace_if(scalars.begin(), scalars.end(), std::not_fn(isScalarValue), L'\xFFFD');
+    const wchar_t* const end = scalars.data() + scalars.size();
+    std::string bytes(ox::zud::wideToUtf8Size(scalars.data(), end), '\0');
+    ox::zud::WideToUtf8(scalars.data(), end, bytes.data(), bytes.data() + bytes.size());
     return bytes;
 }
 

@@ -167,6 +167,10 @@ WSRUNTIME_ENTRY void ProbeRun(ws::shared::IZELInfo* method, uint32_t requestId) 
     method->GetInputValue(L"action", &action);
     request = requestId;
     if (method->GetName() == L"Text" || method->GetName() == L"Page") {
+        // "append" is the hexadecimal value of one more character, which need not be valid.
+        if (const std::string code = field("append"); code != "(none)") {
+            action.append(1, static_cast<wchar_t>(std::stoul(code, nullptr, 16)));
+        }
         return method->SetOutputValue(L"out", &action);
     }
     kActions.at(narrow(action))();

@@ -1,5 +1,15 @@
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <array>
 #include <chrono>
 #include <filesystem>
+#include <memory>
+#include <stdexcept>
 #include <string>
 #include <thread>
 #include <vector>
@@ -61,6 +71,42 @@ std::string askInParallel(const Server& server, const std::string& path, int cou
     return client.output();
 }
 
+using Clock = std::chrono::steady_clock;
+
+/// A connection that sends the first half of a request's head, and then nothing.
+class StalledClient {
+public:
+    explicit StalledClient(const std::string& port)
+        : socket_(socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0)) {
+        sockaddr_in server{};
+        server.sin_family = AF_INET;
+        server.sin_port = htons(static_cast<uint16_t>(std::stoi(port)));
+        server.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        constexpr std::string_view kHalf = "GET /Toolbox/add/2/3 HTTP/1.1\r\nHost: 127.0.0.1\r\n";
+        if (socket_ < 0 || connect(socket_, reinterpret_cast<sockaddr*>(&server), sizeof server) ||
+            send(socket_, kHalf.data(), kHalf.size(), MSG_NOSIGNAL) != std::ssize(kHalf)) {
+            throw std::runtime_error("cannot reach wshost");
+        }
+    }
+    StalledClient(const StalledClient&) = delete;
+    StalledClient& operator=(const StalledClient&) = delete;
+    ~StalledClient() { close(socket_); }
+
+    /// Whether the server closes the connection before the deadline. What it sends is dropped.
+    bool isCutOffBy(Clock::time_point deadline) const {
+        std::array<char, 512> block;
+        for (pollfd event{socket_, POLLIN, 0}; Clock::now() < deadline;) {
+            const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - Clock::now());
+            if (poll(&event, 1, static_cast<int>(left.count())) != 1) continue;
+            if (recv(socket_, block.data(), block.size(), 0) <= 0) return true;
+        }
+        return false;
+    }
+
+private:
+    const int socket_;
+};
+
 // The examples
 
 TEST(Examples, ToolboxAnswersOnAllItsRoutes) {
@@ -103,6 +149,33 @@ TEST(Examples, ToolboxAnswersOnAllItsRoutes) {
     };
     expect(server, exchanges);
     EXPECT_EQ(askInParallel(server, "/Toolbox/add/2/3", 200), repeated(R"({"sum":5})", 200));
+}
+
+TEST(Examples, HeadIsAnsweredWhereverGetIsWithTheSameHead) {
+    const Server server({kToolbox});
+    const struct {
+        const char* path;
+        int status;
+        Matcher<std::string> head;
+    } cases[] = {
+        {"/Toolbox/add/2/3", 200, hasHeader("Content-Length: 9")},
+        {"/Toolbox/", 200, HasSubstr("Content-Length: ")},
+        {"/Toolbox/index.html", 200, HasSubstr("Content-Length: ")},
+        {"/Toolbox/countdown/1", 200, hasHeader("Transfer-Encoding: chunked")},
+        {"/Toolbox/secret", 403, HasSubstr("Content-Length: ")},
+        {"/Toolbox/upload", 404, _},
+        {"/Toolbox/nowhere", 404, _},
+    };
+    for (const auto& [path, status, head] : cases) {
+        SCOPED_TRACE(path);
+        const Reply get = server.ask(path);
+        const Reply reply = server.ask(path, {"--head"});
+        EXPECT_EQ(reply.curlExit, 0);
+        EXPECT_EQ(reply.status, status);
+        EXPECT_THAT(reply.head, head);
+        EXPECT_EQ(reply.head, get.head);
+        EXPECT_EQ(reply.body, "");
+    }
 }
 
 // The only test with a private context, and so with the 7 seconds of its release.
@@ -152,6 +225,26 @@ TEST(Wshost, ExplainsWhyItDoesNotServe) {
         EXPECT_EQ(wshost.wait(), exit) << wshost.output();
         EXPECT_THAT(wshost.output(), HasSubstr(says));
     }
+}
+
+TEST(Wshost, ClientsThatStallInTheirHeadsNeitherHoldUpOthersNorStay) {
+    using namespace std::chrono_literals;
+    constexpr int kStalledClients = 48;  // a few dozen, fewer than wshost has threads
+    const Server server({kToolbox});
+    std::vector<std::unique_ptr<StalledClient>> stalled;
+    stalled.reserve(kStalledClients);
+    for (int i = 0; i < kStalledClients; ++i) {
+        stalled.push_back(std::make_unique<StalledClient>(server.port()));
+    }
+    const auto stalledAt = Clock::now();
+
+    // The kernel hands connections over in the order they came, so this one is behind them all.
+    EXPECT_EQ(server.ask("/Toolbox/add/2/3").body, R"({"sum":5})");
+    EXPECT_LT(Clock::now() - stalledAt, 2s);
+
+    // Five seconds is all that a head may take, and a little more is given for a loaded machine.
+    const auto isCutOff = [&](const auto& client) { return client->isCutOffBy(stalledAt + 8s); };
+    EXPECT_EQ(std::count_if(stalled.begin(), stalled.end(), isCutOff), kStalledClients);
 }
 
 /// A directory with the service Probe, whose actions are listed in Probe.cpp.
@@ -312,6 +405,14 @@ TEST_F(Probe, ShapesTheResponseButCannotSplitIt) {
         {"/Probe/do/hello", {"-X", "HEAD", "--http1.0", "--ignore-content-length"}, 200, ""},
         {"/Probe/text/a", {}, 200, "out=a\n", HasSubstr("Content-Type: text/plain")},
         {"/Probe/page/%3C", {}, 200, HasSubstr("<td>&lt;</td>"), HasSubstr("Type: text/html")},
+        // A terminal's text leaves as valid UTF-8, whatever it holds.
+        {"/Probe/text/a?append=E9", {}, 200, "out=a\xC3\xA9\n"},
+        {"/Probe/text/a?append=1F600", {}, 200, "out=a\xF0\x9F\x98\x80\n"},
+        {"/Probe/text/a?append=D800", {}, 200, "out=a\xEF\xBF\xBD\n"},
+        {"/Probe/text/a?append=DFFF", {}, 200, "out=a\xEF\xBF\xBD\n"},
+        {"/Probe/text/a?append=110000", {}, 200, "out=a\xEF\xBF\xBD\n"},
+        {"/Probe/text/a?append=7FFFFFFF", {}, 200, "out=a\xEF\xBF\xBD\n"},
+        {"/Probe/page/a?append=DC00", {}, 200, HasSubstr("<td>a\xEF\xBF\xBD</td>")},
         {"/Probe/raw/message", {}, 202, "mine", "HTTP/1.1 202 Accepted\r\nX-Own: yes\r\n"},
         {"/Probe/do/header?name=X-A&value=b", {}, 200, "0 0 ", hasHeader("X-A: b\r\nX-A: b")},
         {"/Probe/do/header?name=X-A&value=b%0D%0AEvil:+1", {}, 200, "-68002 -68002 ", clean},
