@@ -1,5 +1,6 @@
 #include "service_model/TerminalParam.h"
 
+#include <array>
 #include <charconv>
 #include <cmath>
 #include <concepts>
@@ -25,15 +26,28 @@ T readNumber(const String& text, StatusChain& /*status*/) {
     return ox::zud::osdep::StringToIntegerLenient<T>(text, 10);
 }
 
-/// A finite number with nothing around it, read without the cost of setting up a stream.
 template <std::floating_point T>
-std::optional<T> readPlainNumber(const String& text) {
-    const ANSIString digits = narrow(text);
+std::optional<T> readPlainNumber(std::string_view digits, size_t length) {
     T number = 0;
     const auto [end, error] = std::from_chars(digits.begin(), digits.end(), number);
-    const bool isWhole = end == digits.end() && digits.size() == text.size();
+    const bool isWhole = end == digits.end() && digits.size() == length;
     if (error != std::errc() || !isWhole || !std::isfinite(number)) return std::nullopt;
     return number;
+}
+
+/// A finite number with nothing around it, read without the cost of setting up a stream. A short
+/// text is read from the stack: a character beyond US-ASCII is no part of a number in any locale.
+template <std::floating_point T>
+std::optional<T> readPlainNumber(const String& text) {
+    constexpr uint32_t kShort = 64;
+    if (text.size() > kShort) return readPlainNumber<T>(narrow(text).view(), text.size());
+
+    std::array<char, kShort> digits;
+    for (uint32_t i = 0; i < text.size(); ++i) {
+        if (static_cast<uint32_t>(text[i]) > 0x7F) return std::nullopt;
+        digits[i] = static_cast<char>(text[i]);
+    }
+    return readPlainNumber<T>({digits.data(), text.size()}, text.size());
 }
 
 template <std::floating_point T>
