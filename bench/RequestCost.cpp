@@ -1,15 +1,16 @@
-// What one request costs the runtime, in figures that do not move with the machine: the
-// allocations of the request, and, run under callgrind, its instructions. Only the runtime's three
-// calls of a request are collected (matching, running and rendering, with the release of the
-// matched copy): the web server's side around them is not.
+// What one request costs the runtime, in figures that do not move with the machine. Only the
+// runtime's three calls of a request are measured (matching, running and rendering, with the
+// release of the matched copy), not the web server's side around them.
 //
-//   request_cost            prints "C 46" and "VAV 59": the allocations of one request
-//   valgrind --tool=callgrind --collect-atstart=no request_cost
-//                           collects the instructions of kRequests requests of each service, into
-//                           one dump per service
+//   request_cost    prints "C 35" and "VAV 46": the allocations of one request
+//   valgrind --tool=callgrind --collect-atstart=no --separate-threads=yes request_cost
+//                   collects the instructions of kRequests requests of each service, in one dump
+//                   for each
 
 #include <valgrind/callgrind.h>
 
+#include <algorithm>
+#include <cstdint>
 #include <cstdio>
 #include <memory>
 
@@ -23,33 +24,44 @@ namespace {
 constexpr int kWarmUps = 20;
 constexpr int kRequests = 10;
 
-/// Collects only while it lives.
-class Collecting {
+/// Collects instructions, and counts allocations into `count`, while it lives.
+class Measured {
 public:
-    Collecting() { CALLGRIND_TOGGLE_COLLECT; }
-    ~Collecting() { CALLGRIND_TOGGLE_COLLECT; }
-    Collecting(const Collecting&) = delete;
-    Collecting& operator=(const Collecting&) = delete;
+    explicit Measured(size_t& count) : count_(count), before_(test::costSoFar().allocations) {
+        CALLGRIND_TOGGLE_COLLECT;
+    }
+    ~Measured() {
+        CALLGRIND_TOGGLE_COLLECT;
+        count_ += test::costSoFar().allocations - before_;
+    }
+    Measured(const Measured&) = delete;
+    Measured& operator=(const Measured&) = delete;
+
+private:
+    size_t& count_;
+    size_t before_;
 };
 
-/// One request, from its URL to its document, in the runtime's calls alone.
-void request(Deployment& service, const char* url) {
+/// One request, from its URL to its document. Gives its allocations.
+size_t request(Deployment& service, const char* url) {
+    size_t allocations = 0;
     std::unique_ptr<ws::shared::VAVInfo> vav;
     {
-        const Collecting collecting;
+        const Measured measured(allocations);
         vav = service.match(url);
     }
     test::RequestHandler handler(Deployment::kHandle);
     {
-        const Collecting collecting;
+        const Measured measured(allocations);
         service.run(handler, *vav);
     }
     ws::String document;
     {
-        const Collecting collecting;
+        const Measured measured(allocations);
         Deployment::render(*vav, document);
         vav.reset();
     }
+    return allocations;
 }
 
 /// Gives the allocations of one request, the fewest of kRequests.
@@ -58,9 +70,7 @@ size_t measure(const char* directory, const char* url) {
     for (int i = 0; i < kWarmUps; ++i) request(service, url);
     CALLGRIND_ZERO_STATS;
     size_t fewest = SIZE_MAX;
-    for (int i = 0; i < kRequests; ++i) {
-        fewest = std::min(fewest, test::costOf([&] { request(service, url); }).allocations);
-    }
+    for (int i = 0; i < kRequests; ++i) fewest = std::min(fewest, request(service, url));
     CALLGRIND_DUMP_STATS_AT(directory);
     return fewest;
 }
