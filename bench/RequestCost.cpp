@@ -2,10 +2,13 @@
 // runtime's three calls of a request are measured (matching, running and rendering, with the
 // release of the matched copy), not the web server's side around them.
 //
-//   request_cost    prints "C 35" and "VAV 46": the allocations of one request
-//   valgrind --tool=callgrind --collect-atstart=no --separate-threads=yes request_cost
-//                   collects the instructions of kRequests requests of each service, in one dump
-//                   for each
+//   request_cost [DIRECTORY]
+//       prints "C 35" and "VAV 46": the allocations of one request
+//   valgrind --tool=callgrind --collect-atstart=no --separate-threads=yes request_cost [DIRECTORY]
+//       collects the instructions of kRequests requests of each service, in one dump for each
+//
+// DIRECTORY holds the services Toolbox and Sensors, by default those of the build. A VAV request
+// converts the path of its VAV, so its figures depend on the length of the directory's name.
 
 #include <valgrind/callgrind.h>
 
@@ -13,6 +16,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <memory>
+#include <string>
 
 #include "Deployment.h"
 #include "support/Allocations.h"
@@ -78,7 +82,8 @@ size_t measure(const char* directory, const char* url) {
 }  // namespace
 }  // namespace bench
 
-int main() {
-    std::printf("C %zu\n", bench::measure(EXAMPLES "/Toolbox", "/add/2/3"));
-    std::printf("VAV %zu\n", bench::measure(EXAMPLES "/Sensors", "/scale/2.5/4"));
+int main(int argc, char** argv) {
+    const std::string examples = argc > 1 ? argv[1] : EXAMPLES;
+    std::printf("C %zu\n", bench::measure((examples + "/Toolbox").c_str(), "/add/2/3"));
+    std::printf("VAV %zu\n", bench::measure((examples + "/Sensors").c_str(), "/scale/2.5/4"));
 }
