@@ -142,8 +142,9 @@ TerminalParam* VAVInfo::getNextTerminal() noexcept {
 
 const TerminalParam* VAVInfo::findTerminal(const String& name) const {
     const FunctionTraceGuard trace(tags::kVAVInfoCalls, "VAVInfo::findTerminal");
+    // Folding the case keeps the length, so a name of another length is passed over unfolded.
     for (const TerminalParam* terminal : terminals()) {
-        if (terminal->name() == name) return terminal;
+        if (terminal->name().size() == name.size() && terminal->name() == name) return terminal;
     }
     return nullptr;
 }
