@@ -78,7 +78,8 @@ public:
                             StatusChain& status);
 
     /// Runs a matched request on this thread, in the service that the handler names, and leaves the
-    /// outputs in `vav`. Requests that run at the same time need different ids.
+    /// outputs in `vav`. `handler` must not be null. Requests that run at the same time need
+    /// different ids.
     void RunVAV(IRequestAPIHandler* handler, shared::VAVInfo* vav, unsigned long requestId,
                 StatusChain& status);
 
