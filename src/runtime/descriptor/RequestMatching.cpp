@@ -60,8 +60,11 @@ bool slipsPastItsRoute(const URLRouter& router, const ElementList& path, HTTPMet
     return router.MatchURL(plainPath, method, &ownRoute, status) && ownRoute != route;
 }
 
+/// "." names the service's directory itself, which a web server may answer with a default document
+/// that has rules of its own.
 bool namesSingleFile(const ElementList& path) {
-    return path.size() == 1 && path.front()->value.find(L'\\') == String::npos && !climbs(path);
+    return path.size() == 1 && path.front()->value.find(L'\\') == String::npos && !climbs(path) &&
+           !hasSegment(path, L".");
 }
 
 VAVInfo* newFilledVAV(const WebServiceInfo& service, const RoutingTemplate& route,

@@ -104,6 +104,9 @@ TEST_F(RequestMatching, TheFirstTemplateThatFitsAnswers) {
         {"/a\\b", GET, ""},
         {"/webservice.VORIZAD", PUT, "file"},
         {"/..", GET, ""},
+        {"/.", GET, ""},
+        {"/./", GET, ""},
+        {"//.//", GET, ""},
         {"/files/../../x", GET, ""},
         {"/files/x/..", GET, ""},
         {"/files/..x/...", GET, "/files"},
@@ -117,7 +120,9 @@ TEST_F(RequestMatching, TheFirstTemplateThatFitsAnswers) {
         const bool runs = m.found && m.route != nullptr && m.route->type() == kWebMethod;
         EXPECT_EQ(m.vav != nullptr, runs);
         EXPECT_TRUE(!m.found || m.type == (runs ? kWebMethod : kStatic));
-        EXPECT_EQ(service->matchRequest(c.url, "", Config{1}, c.verb, nullptr, status), m.found);
+        RoutingTemplateType belongsAs{};
+        EXPECT_EQ(service->matchRequest(c.url, "", Config{1}, c.verb, &belongsAs, status), m.found);
+        EXPECT_EQ(belongsAs, m.type);
     }
 }
 
