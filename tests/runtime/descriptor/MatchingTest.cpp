@@ -275,9 +275,11 @@ TEST_F(RequestMatching, ARejectedTemplateWithAccessRulesRefusesItsPaths) {
         {"Type=Method\nVavName=none", kDropsOut},
         {"Type=Other\nRequireAPIKey=False\nLocalAccessOnly=false", kDropsOut},
     };
-    const std::pair<const char*, HTTPMethod> requests[] = {
-        {"/private", GET}, {"/private/x", GET}, {"/private", POST}, {"/./private", GET},
-        {"/other", GET}};
+    const std::pair<const char*, HTTPMethod> requests[] = {{"/private", GET},
+                                                           {"/private/x", GET},
+                                                           {"/private", POST},
+                                                           {"/./private", GET},
+                                                           {"/other", GET}};
     // What each request gets, for each outcome: after a later template "/", and with none after.
     // A refused request is not even a file that takes only GET.
     const std::vector<std::string> answers[][2] = {

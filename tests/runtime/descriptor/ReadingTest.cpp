@@ -386,7 +386,8 @@ TEST_F(DescriptorReading, TheTraceFollowsTheVAVSectionsAndNamesAnUnknownVAV) {
         {kCService + "NumVAVDefinitions=1\nNumRoutingTemplates=2\n" +
              "[VAVDefinition_1]\nName=v\nTerminalList=t:u\n" +
              terminal("VAVDefinition_1", "t", "I8") + "[VAVDefinition_1_u]\nName=u\n" +
-             route(1, "/run/:t", "VavName=v", "Method") + route(2, "/run", "VavName=none", "Method"),
+             route(1, "/run/:t", "VavName=v", "Method") +
+             route(2, "/run", "VavName=none", "Method"),
          0,
          {"After output terminal mode processing, status=0", "After VAVInfo::ctor, status=0",
           "Before terminal tokenizer loop, status=0",
@@ -395,7 +396,8 @@ TEST_F(DescriptorReading, TheTraceFollowsTheVAVSectionsAndNamesAnUnknownVAV) {
           "About to parseTerminalSection[VAVDefinition_1_u], status=0",
           "After parseTerminalSection[VAVDefinition_1_u], status=-67012",
           "Bad routing template /run/:t in INI file", "Bad routing template /run in INI file"}},
-        {kCService + "VavList=A:B\n[A]\n[B]\nName=b\n", -67012,
+        {kCService + "VavList=A:B\n[A]\n[B]\nName=b\n",
+         -67012,
          {"Entered function with bad status, returning at top"}},
     };
     for (const auto& c : cases) {
