@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cstring>
 #include <cwctype>
 
 #include "zud/ByteForm.h"
@@ -35,6 +36,13 @@ uint32_t lengthOf(std::basic_string_view<Char> text) {
 template <class Char>
 uint32_t bufferSize(uint32_t capacity) {
     return SafeInteger::multiply(SafeInteger::add(capacity, 1), sizeof(Char));
+}
+
+/// Every copy and move of elements goes through here, where the address sanitizer watches it: it
+/// does not see the C library's wide-character copies. The ranges may overlap.
+template <class Char>
+void moveElements(Char* to, const Char* from, size_t count) {
+    if (count != 0) std::memmove(to, from, count * sizeof(Char));
 }
 
 /// A search result of std::basic_string_view; its npos becomes ours.
@@ -286,7 +294,7 @@ STRING& STRING::append(const Char* text, size_type length) {
     if (text == nullptr) return *this;
     const bool isOwnText = text == begin_;
     makeRoomFor(length);
-    View::traits_type::copy(end_, isOwnText ? begin_ : text, length);
+    moveElements(end_, isOwnText ? begin_ : text, length);
     setSize(size() + length);
     return *this;
 }
@@ -348,7 +356,7 @@ void STRING::convertAtEnd(Charset charset, OtherView text) {
 STRING_TEMPLATE
 STRING& STRING::erase(size_type pos, size_type count, int shrink) {
     const size_type cut = lengthOf(piece(pos, count));
-    View::traits_type::move(begin_ + pos, begin_ + pos + cut, size() - pos - cut);
+    moveElements(begin_ + pos, begin_ + pos + cut, size() - pos - cut);
     setSize(size() - cut);
     if (shrink == 1) trimBuffer();
     return *this;
@@ -384,8 +392,8 @@ STRING& STRING::replace(size_type pos, size_type count, const StringBase& other,
 
     const size_type newSize = size() - cut + put;
     if (put > cut) setCapacity(newSize);
-    View::traits_type::move(begin_ + pos + put, begin_ + pos + cut, size() - pos - cut);
-    source.copy(begin_ + pos, put);
+    moveElements(begin_ + pos + put, begin_ + pos + cut, size() - pos - cut);
+    moveElements(begin_ + pos, source.data(), put);
     setSize(newSize);
     if (put < cut) trimBuffer();
     return *this;
@@ -406,7 +414,9 @@ STRING STRING::substring(size_type pos, size_type count) const {
 
 STRING_TEMPLATE
 auto STRING::copy(Char* destination, size_type count, size_type pos) const -> size_type {
-    return toIndex(piece(pos, count).copy(destination, count));
+    const View source = piece(pos, count);
+    moveElements(destination, source.data(), source.size());
+    return lengthOf(source);
 }
 
 // Searching
