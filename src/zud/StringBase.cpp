@@ -4,6 +4,7 @@
 #include <cctype>
 #include <cstring>
 #include <cwctype>
+#include <functional>
 
 #include "zud/ByteForm.h"
 #include "zud/Exception.h"
@@ -245,6 +246,12 @@ void STRING::makeRoomFor(size_type count) {
 }
 
 STRING_TEMPLATE
+bool STRING::holds(const Char* text) const noexcept {
+    const std::less_equal<const Char*> notAfter;
+    return notAfter(begin_, text) && notAfter(text, capacityEnd_);
+}
+
+STRING_TEMPLATE
 auto STRING::piece(size_type pos, size_type count) const -> View {
     if (pos > size()) throwHere(exception::OutOfRange2("String offset out of range"));
     return view().substr(pos, count);
@@ -267,6 +274,8 @@ STRING& STRING::operator=(const Char* text) {
 STRING_TEMPLATE
 STRING& STRING::assign(const Char* text, size_type length) {
     if (text == begin_) return *this;
+    // Making the capacity fit may move or cut a source in this buffer.
+    if (holds(text)) return assign(StringBase(text, length));
     const View source = viewOf(text, length);
     setCapacity(lengthOf(source));
     setSize(0);
@@ -292,9 +301,10 @@ STRING& STRING::assign(const OtherChar* text, size_type length) {
 STRING_TEMPLATE
 STRING& STRING::append(const Char* text, size_type length) {
     if (text == nullptr) return *this;
-    const bool isOwnText = text == begin_;
+    // A source in this buffer is found again at its offset once growth has moved the buffer.
+    const ptrdiff_t ownOffset = holds(text) ? text - begin_ : -1;
     makeRoomFor(length);
-    moveElements(end_, isOwnText ? begin_ : text, length);
+    moveElements(end_, ownOffset >= 0 ? begin_ + ownOffset : text, length);
     setSize(size() + length);
     return *this;
 }
