@@ -65,19 +65,6 @@ uint32_t conversionBound(Charset charset, std::wstring_view text) {
     return wideToMultiByteSize(text.begin(), text.end(), iconvName(charset));
 }
 
-wchar_t* convertFromMultiByte(Charset charset, std::string_view text, wchar_t* out,
-                              wchar_t* outEnd) {
-    if (charset == Charset::Utf8) return Utf8ToWide(text.begin(), text.end(), out, outEnd);
-    multiByteToWide(text.begin(), text.end(), iconvName(charset), out, outEnd);
-    return outEnd;
-}
-
-char* convertToMultiByte(Charset charset, std::wstring_view text, char* out, char* outEnd) {
-    if (charset == Charset::Utf8) return WideToUtf8(text.begin(), text.end(), out, outEnd);
-    wideToMultiByte(text.begin(), text.end(), iconvName(charset), out, outEnd);
-    return outEnd;
-}
-
 int compareFolded(char a, char b) {
     return std::toupper(static_cast<unsigned char>(a)) -
            std::toupper(static_cast<unsigned char>(b));
@@ -347,6 +334,21 @@ STRING& STRING::appendConverted(Charset charset, OtherView text) {
     makeRoomFor(conversionBound(charset, text));
     convertAtEnd(charset, text);
     return *this;
+}
+
+STRING_TEMPLATE
+wchar_t* STRING::convertFromMultiByte(Charset charset, std::string_view text, wchar_t* out,
+                                      wchar_t* outEnd) {
+    if (charset == Charset::Utf8) return Utf8ToWide(text.begin(), text.end(), out, outEnd);
+    multiByteToWide(text.begin(), text.end(), iconvName(charset), out, outEnd);
+    return outEnd;
+}
+
+STRING_TEMPLATE
+char* STRING::convertToMultiByte(Charset charset, std::wstring_view text, char* out, char* outEnd) {
+    if (charset == Charset::Utf8) return WideToUtf8(text.begin(), text.end(), out, outEnd);
+    wideToMultiByte(text.begin(), text.end(), iconvName(charset), out, outEnd);
+    return outEnd;
 }
 
 /// The room for the conversion's bound must be there.

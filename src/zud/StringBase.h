@@ -204,6 +204,13 @@ private:
     }
     static constexpr Charset kCharset = charsetWith<wchar_t>();
 
+    // The cores of every conversion between the widths: they convert into [out, outEnd), which
+    // must hold the conversion's bound, and return the end of what they wrote.
+    static wchar_t* convertFromMultiByte(Charset charset, std::string_view text, wchar_t* out,
+                                         wchar_t* outEnd);
+    static char* convertToMultiByte(Charset charset, std::wstring_view text, char* out,
+                                    char* outEnd);
+
     /// An empty string with room for exactly this many characters.
     struct Capacity {
         size_type count;
