@@ -83,6 +83,12 @@ TEST(IniWriting, FlagsShapeTheLayout) {
     EXPECT_EQ(written(ini), "top = 1\n\n[a]\nk = 2\n\n[b]\n\n[c]\nk = 3\n\n");
     IniFile_SetWriteOptions(ini.get(), 80, 0, kWriteByteOrderMark | kBlankLineMode);
     EXPECT_EQ(written(ini), "\xEF\xBB\xBFtop=1\n[a]\nk=2\n[b]\n\n[c]\nk=3\n\n");
+
+    const IniFilePtr late = parse("[a]\nk=1");
+    IniFile_PutUInt(late.get(), kNullSection, "k", 2);
+    IniFile_PutUInt(late.get(), "c", "k", 3);
+    IniFile_SetWriteOptions(late.get(), 80, 0, kBlankLineMode);
+    EXPECT_EQ(written(late), "[a]\nk=1\n\n[(null)]\nk=2\n[c]\nk=3\n\n");
 }
 
 TEST(IniWriting, ALateNullSectionDoesNotJoinTheOneBeforeIt) {
