@@ -12,6 +12,7 @@
 #include "support/FailingNew.h"
 #include "support/FullDisk.h"
 #include "support/TempDirectory.h"
+#include "zud/ScopeExit.h"
 
 namespace {
 
@@ -368,6 +369,48 @@ TEST(IniConfigFile, HalfAFileNeitherAnswersNorIsSaved) {
         EXPECT_FALSE(config.save()) << n;
     }
     EXPECT_TRUE(config.loaded());
+}
+
+TEST(IniConfigFile, AFileThatIsThereButUnreadIsNeverSavedOver) {
+    using namespace std::string_view_literals;
+    const test::TempDirectory directory;
+    int pipeEnds[2] = {};
+    ASSERT_EQ(pipe(pipeEnds), 0);
+    const zud::ScopeExit closePipe([&] {
+        close(pipeEnds[0]);
+        close(pipeEnds[1]);
+    });
+    // Each read takes all that is in the pipe, so each needs a text of its own.
+    const auto feedPipe = [&] {
+        constexpr std::string_view kText = "[s]\nk=1\n";
+        ASSERT_EQ(::write(pipeEnds[1], kText.data(), kText.size()), std::ssize(kText));
+    };
+
+    const struct {
+        const char* kind;
+        fs::path path;
+        int32_t failure;
+    } cases[] = {
+        {"UTF-16", directory.write("16", "\xFF\xFE[\0s\0]\0"sv), kUnsupportedEncoding},
+        {"UTF-32", directory.write("32", "\0\0\xFE\xFF\0\0\0["sv), kUnsupportedEncoding},
+        {"unpositionable", "/proc/self/fd/" + std::to_string(pipeEnds[0]), kCannotPosition}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.kind);
+        const IniFilePtr ini = create();
+        feedPipe();
+        ASSERT_EQ(IniFile_Read(ini.get(), c.path.c_str()), c.failure);
+
+        const auto contents = [&] {
+            return fs::is_regular_file(c.path) ? directory.read(c.path) : std::string();
+        };
+        const std::string before = contents();
+        feedPipe();
+        IniConfigFile config(c.path.c_str(), "s");
+        EXPECT_FALSE(config.loaded());
+        EXPECT_FALSE(config.setUInt("s", "new", 1));
+        EXPECT_FALSE(config.save());
+        EXPECT_EQ(contents(), before);
+    }
 }
 
 TEST(ReleaseAssert, IsPrintedOnlyWhenSwitchedOn) {
