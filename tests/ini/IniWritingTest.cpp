@@ -2,6 +2,8 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cfloat>
+#include <cmath>
 #include <filesystem>
 #include <random>
 #include <utility>
@@ -75,6 +77,20 @@ TEST(IniWriting, SettersFormatTheirValues) {
               "[s]\nOld = 4294967295\n\n[t]\nb = True\nd = -5.00000000000000e-01\n"
               "r = \"a\\b\"\ns = 'x'\nn = \"\"\ne = \"\\t\\\"\\\\\\n\\x0d\\x7f\xE9\"\n\n");
     EXPECT_EQ(decoded(parse(written(ini)), "t", "e"), "\t\"\\\n\r\x7F\xE9");
+}
+
+TEST(IniWriting, EveryDoubleReadsBackToThePrecisionOfItsText) {
+    const double cases[] = {DBL_MAX,      -DBL_MAX,      DBL_MIN, std::nextafter(DBL_MIN, 0.0),
+                            DBL_TRUE_MIN, -DBL_TRUE_MIN, 1e-310,  -2.5e-320,
+                            0.1,          -0.0,          1.5e300, std::nextafter(DBL_MAX, 0.0)};
+    for (const double value : cases) {
+        const IniFilePtr ini = create();
+        IniFile_PutDouble(ini.get(), "s", "d", value);
+        double read = 0;
+        ASSERT_EQ(IniFile_GetDouble(parse(written(ini)).get(), "s", "d", &read), 1) << value;
+        EXPECT_LE(std::fabs(read - value), std::max(std::fabs(value) * 1e-14, DBL_TRUE_MIN))
+            << value;
+    }
 }
 
 TEST(IniWriting, FlagsShapeTheLayout) {
