@@ -73,6 +73,21 @@ TEST_F(Auxiliary, GetsItsHandleButNoRequestIdOnAThreadNamedAfterIt) {
     EXPECT_TRUE(ended_.reaches(1));
 }
 
+TEST_F(Auxiliary, MayPauseItsOwnServiceAndRunAgainOnResume) {
+    auto& descriptor = start({{"Pauser", "AUX", {kStop}, [this](Call& call) {
+                                   if (begun_.raise() == 1) host_.call(kPause, 1);
+                                   call.waitForStop(kStop.name);
+                                   ended_.raise();
+                               }}});
+    ASSERT_TRUE(ended_.reaches(1));
+    EXPECT_EQ(descriptor.getServiceState(), ServiceState::STOPPING);
+    host_.call(kResume, 1);
+    ASSERT_TRUE(begun_.reaches(2));
+    host_.call(kShutdown, 1);
+    EXPECT_EQ(ended_.value(), 2);
+    EXPECT_THAT(trace_.errors(), IsEmpty());
+}
+
 TEST_F(Auxiliary, WithAClassInputAndNoStopInputOnlyAHardStopEndsIt) {
     start({poller({kObjectInput}), objectMaker()});
     ASSERT_TRUE(begun_.reaches(1));
