@@ -1,5 +1,6 @@
 #include "runtime/WebServiceDllContainer.h"
 
+#include "runtime/CatchAll.h"
 #include "service_model/Loggers.h"
 #include "service_model/StatusCodes.h"
 #include "service_model/VAVInfo.h"
@@ -133,12 +134,11 @@ void WebServiceDllContainer::callProtected(const char* operation, StatusChain& s
         entry(arguments...);
         return;
     }
-    try {
-        entry(arguments...);
-    } catch (...) {
-        status.setCode(codes::kUnexpectedException);
-        TraceException(operation);
-    }
+    catchAllButCancellation([&] { entry(arguments...); },
+                            [&] {
+                                status.setCode(codes::kUnexpectedException);
+                                TraceException(operation);
+                            });
 }
 
 void WebServiceDllContainer::TraceException(const char* operation) {

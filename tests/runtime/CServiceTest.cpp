@@ -1,4 +1,6 @@
 #include <dlfcn.h>
+#include <pthread.h>
+#include <unistd.h>
 
 #include <stdexcept>
 
@@ -288,6 +290,39 @@ TEST_F(CService, AnUnprotectedExceptionPassesAndLeavesNothingHeld) {
     // On another thread, since the locks are recursive.
     EXPECT_EQ(callInBackground(kShutdown, 1).get(), 0);
     EXPECT_EQ(callInBackground(kDelete, 1).get(), 0);
+}
+
+TEST_F(CService, ACancelledRunEndsOnlyItsOwnThread) {
+    for (const bool isProtected : {false, true}) {
+        SCOPED_TRACE(isProtected ? "protected" : "unprotected");
+        Service service = cService("Alpha", 1);
+        service.isProtected = isProtected;
+        const std::string library = libraryOf(host_.start(service));
+        Counter waiting;
+        host_.onServiceCall = [&](const ServiceCall& call) {
+            lastRequestId_ = call.requestId;
+            waiting.raise();
+            for (;;) pause();  // a cancellation point, which only the cancellation leaves
+        };
+        const auto request = [](void* host) -> void* {
+            static_cast<Host*>(host)->request(1, "/Method");
+            return nullptr;
+        };
+        pthread_t thread{};
+        ASSERT_EQ(pthread_create(&thread, nullptr, request, &host_), 0);
+        ASSERT_TRUE(waiting.reaches(1));
+        pthread_cancel(thread);
+        void* result = nullptr;
+        pthread_join(thread, &result);
+        EXPECT_EQ(result, PTHREAD_CANCELED);
+
+        host_.onServiceCall = nullptr;
+        EXPECT_EQ(lookUpHandler(lastRequestId_), codes::kNoRequestHandler);
+        EXPECT_EQ(host_.request(1, "/Method").code, 0);
+        // Waits for the runs in flight, so the cancelled one must have been counted out.
+        EXPECT_EQ(host_.call(kDelete, 1), 0);
+        EXPECT_FALSE(isMapped(library));
+    }
 }
 
 TEST_F(CService, TheLastReleaseOutlivesAThrowingFinalize) {
