@@ -181,6 +181,9 @@ TEST_F(CService, AFailedLoadLeavesNothingBehind) {
         {"NoFinalize", 2, "", codes::kNoFinalizeEntry},
         {"Beta", 2, "ServiceDllPath=libmissing.so", codes::kCannotLoadLibrary},
         {"Beta", 2, "ServiceDllPath=/libm.so.6", codes::kCannotLoadLibrary},
+        {"Beta", 2, "ServiceDllPath=../1/libservice.so", codes::kCannotLoadLibrary},
+        {"Beta", 2, "ServiceDllPath=lib/../../1/libservice.so", codes::kCannotLoadLibrary},
+        {"Beta", 2, "ServiceDllPath=..", codes::kCannotLoadLibrary},
         // Found by its file name on the loader's path, and of course no service.
         {"Beta", 2, "ServiceDllPath=lib/libm.so.6", codes::kNoRunEntry},
         {"Beta", 1, "", codes::kAlreadyRegistered},
@@ -197,7 +200,9 @@ TEST_F(CService, AFailedLoadLeavesNothingBehind) {
         EXPECT_EQ(host_.call(kStart, 2), codes::kUnknownService);
         EXPECT_EQ(host_.request(1, "/Method").code, 0);
     }
-    EXPECT_TRUE(trace_.contains("Absolute paths to web service library is not supported."));
+    EXPECT_THAT(trace_.errors(),
+                Contains(HasSubstr("Absolute paths to web service library is not supported."))
+                    .Times(4));
 }
 
 TEST_F(CService, TheAdministrationManagerIsHandedOverAtEveryStart) {
