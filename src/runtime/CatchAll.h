@@ -11,8 +11,8 @@ namespace ws::runtime {
 /// The web server may cancel the thread of a request, or of a state change, while a service's code
 /// waits somewhere beneath. That unwinding has to reach the start of the thread: a handler that
 /// ends it, like a `noexcept` frame that it meets, aborts the whole process. So every catch-all on
-/// such a thread's way goes through here, and no function on it that can reach a cancellation
-/// point is `noexcept`.
+/// such a thread's way goes through here, and no function between the caller and a service's code
+/// is `noexcept`.
 template <class Body, class OnException>
 // A forced unwind has no exception object, so its handler's reference is null by design.
 __attribute__((no_sanitize("null"))) auto catchAllButCancellation(const Body& body,
