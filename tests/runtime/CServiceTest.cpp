@@ -1,6 +1,8 @@
 #include <dlfcn.h>
 #include <pthread.h>
-#include <unistd.h>
+#if defined(__SANITIZE_ADDRESS__)
+#include <sanitizer/asan_interface.h>
+#endif
 
 #include <stdexcept>
 
@@ -16,6 +18,14 @@ bool isMapped(const std::string& library) {
     void* handle = dlopen(library.c_str(), RTLD_NOW | RTLD_NOLOAD);
     if (handle != nullptr) dlclose(handle);
     return handle != nullptr;
+}
+
+/// Unlike a throw, the unwinding of a cancelled thread leaves the address sanitizer's marks on the
+/// frames that it passes, which then spoil the frames of the handlers that it reaches.
+void forgetStackMarks() {
+#if defined(__SANITIZE_ADDRESS__)
+    __asan_handle_no_return();
+#endif
 }
 
 std::string libraryOf(ws::runtime::WebServiceInfo& descriptor) {
@@ -200,9 +210,9 @@ TEST_F(CService, AFailedLoadLeavesNothingBehind) {
         EXPECT_EQ(host_.call(kStart, 2), codes::kUnknownService);
         EXPECT_EQ(host_.request(1, "/Method").code, 0);
     }
-    EXPECT_THAT(trace_.errors(),
-                Contains(HasSubstr("Absolute paths to web service library is not supported."))
-                    .Times(4));
+    EXPECT_THAT(
+        trace_.errors(),
+        Contains(HasSubstr("Absolute paths to web service library is not supported.")).Times(4));
 }
 
 TEST_F(CService, TheAdministrationManagerIsHandedOverAtEveryStart) {
@@ -304,10 +314,18 @@ TEST_F(CService, ACancelledRunEndsOnlyItsOwnThread) {
         service.isProtected = isProtected;
         const std::string library = libraryOf(host_.start(service));
         Counter waiting;
+        Counter cancelled;
         host_.onServiceCall = [&](const ServiceCall& call) {
             lastRequestId_ = call.requestId;
+            // Waits until the cancellation is pending, and then meets a cancellation point.
+            int state = 0;
+            pthread_setcancelstate(PTHREAD_CANCEL_DISABLE, &state);
             waiting.raise();
-            for (;;) pause();  // a cancellation point, which only the cancellation leaves
+            EXPECT_TRUE(cancelled.reaches(1));
+            pthread_setcancelstate(state, nullptr);
+            forgetStackMarks();
+            pthread_testcancel();
+            ADD_FAILURE() << "not cancelled";
         };
         const auto request = [](void* host) -> void* {
             static_cast<Host*>(host)->request(1, "/Method");
@@ -317,6 +335,7 @@ TEST_F(CService, ACancelledRunEndsOnlyItsOwnThread) {
         ASSERT_EQ(pthread_create(&thread, nullptr, request, &host_), 0);
         ASSERT_TRUE(waiting.reaches(1));
         pthread_cancel(thread);
+        cancelled.raise();
         void* result = nullptr;
         pthread_join(thread, &result);
         EXPECT_EQ(result, PTHREAD_CANCELED);
