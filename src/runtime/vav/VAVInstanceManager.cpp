@@ -86,8 +86,7 @@ void VAVInstanceManager::RunVAV(shared::VAVInfo& requestVav, uint32_t requestId,
     if (status.isError()) return;
     catchAllButCancellation(
         [&] {
-            auto instance =
-                tryCreate<VAVInstance>(wsHandle_, app_, &requestVav, requestId, status);
+            auto instance = tryCreate<VAVInstance>(wsHandle_, app_, &requestVav, requestId, status);
             if (instance == nullptr) {
                 TRACE_ERROR(runtimeTraceLogger, trace.where(), "new\tfailed,\tpNewVAVInstance");
                 status.setCode(codes::kOutOfMemory);
