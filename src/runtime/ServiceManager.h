@@ -94,7 +94,7 @@ public:
 
     /// The first half of destruction, during which services still need the manager: shuts all of
     /// them down and deletes them.
-    WSRUNTIME_LOCAL void unloadAll() noexcept;
+    WSRUNTIME_LOCAL void unloadAll();
 
     // These set no code for an unknown service: they give an empty lease or 0, or leave `out`
     // alone.

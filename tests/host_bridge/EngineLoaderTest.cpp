@@ -355,6 +355,7 @@ TEST_F(EngineLoader, ManagerUtilitiesReachTheManagersEntries) {
         EXPECT_EQ(enabled, setting);
     }
     EXPECT_EQ(IsBackwardCompatibleLoadEnabled(nullptr), -1);
+    EXPECT_EQ(GetKZVersion(0, nullptr, 5), -1);
 
     char version[] = "....";
     EXPECT_EQ(GetKZVersion(0, version, 4), -2);

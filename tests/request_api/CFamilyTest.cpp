@@ -258,6 +258,29 @@ TEST_F(CFamily, AuthDetailsLeaveTheCallersOwnBlocksAlone) {
     });
 }
 
+TEST_F(CFamily, AReturnedValueIsKeptWhenTheHandlerAlsoFails) {
+    handler.after = [](StatusChain& status) { status.setCode(-9); };
+    inCService([&](uint32_t id) {
+        uint32_t session = 0;
+        int32_t result = 0;
+        const struct {
+            const char* function;
+            int32_t code;
+            int64_t value;
+            int64_t answer;
+        } cases[] = {
+            {"CheckSession", CheckSession_OX_ROZU_(id, &session), session, 77},
+            {"WriteSessionVariable", WriteSessionVariable_C_REST_OX_ROZU_(id, "n", "v", &result),
+             result, -5},
+        };
+        for (const auto& c : cases) {
+            SCOPED_TRACE(c.function);
+            EXPECT_EQ(c.code, -9);
+            EXPECT_EQ(c.value, c.answer);
+        }
+    });
+}
+
 TEST_F(CFamily, AuthDetailsAreUndoneAfterAnErrorButNotAfterAWarning) {
     inCService([&](uint32_t id) {
         AuthItems items;

@@ -6,6 +6,9 @@
 namespace test {
 namespace {
 
+using testing::AllOf;
+using testing::Not;
+
 const Terminal kStop{"sTOP", "Bool"};
 
 class Auxiliary : public RuntimeTest {
@@ -156,6 +159,22 @@ TEST_F(Auxiliary, StartAfterAHardStopRunsItAgain) {
         if (run < 3) host_.call(kStart, 1);
     }
     EXPECT_THAT(trace_.errors(), IsEmpty());
+}
+
+TEST_F(Auxiliary, AnAbortEndsTheLoopThroughItsShutdownFlag) {
+    host_.release();
+    trace_.enable("ridor", {17});  // the messages of the auxiliary thread
+    ASSERT_EQ(host_.restart(), 0);
+    start({poller({kObjectInput}), objectMaker()});
+    ASSERT_TRUE(begun_.reaches(1));
+    host_.call(kHardStop, 1);
+    // A hard stop just after a start mostly finds the loop still waiting.
+    for (int run = 0; run < 10; ++run) {
+        host_.call(kStart, 1);
+        host_.call(kHardStop, 1);
+    }
+    EXPECT_THAT(trace_.text(), AllOf(HasSubstr("shuttingDown_ now TRUE"),
+                                     Not(HasSubstr("Received KSTATE_ABORTING"))));
 }
 
 TEST_F(Auxiliary, AnAbortJustAheadOfTheCallIsNotLost) {
