@@ -9,6 +9,7 @@
 #include "engine/Handles.h"
 #include "engine/Internals.h"
 #include "engine/References.h"
+#include "host_bridge/KZCIntFunctions.h"
 
 namespace kzengine {
 namespace {
@@ -152,6 +153,36 @@ int32_t adoptClassInput(void* data, TypeDescriptor type) {
 
 // The gate
 
+/// The first table version of a release's wrapper.
+template <class Functions>
+constexpr int32_t kFirstVersionOf = 1;
+template <class Base, int32_t kVersion>
+constexpr int32_t kFirstVersionOf<ReleaseFunctions<Base, kVersion>> = kVersion;
+
+/// The first table version that has the entry. An older table ends before it.
+constexpr int32_t firstVersionOf(size_t entry) {
+    using namespace entries;
+    if (entry == kCallVAV2017.kNumber) return kFirstVersionOf<KZCIntFunctions2017>;
+    if (entry == kOpenConfiguredEngine.kNumber) return versions::kConfiguredEngine;
+    if (entry >= kGetClassObjectRef.kNumber && entry <= kAdoptClassInput.kNumber) {
+        return kFirstVersionOf<KZCIntFunctions2010>;
+    }
+    if (entry >= kGetProjectPropertyType.kNumber && entry <= kIsWrappedType.kNumber) {
+        return kFirstVersionOf<KZCIntFunctions90>;
+    }
+    if (entry == kPathFromCString.kNumber) return versions::kPathFromCString;
+    if (entry == kOpenVAVRefByName.kNumber || entry == kOpenVAVRef.kNumber) {
+        return versions::kOpenByName;
+    }
+    if (entry >= kGetArrayElementPtr.kNumber && entry <= kGetNumericKind.kNumber) {
+        return versions::kTypeQueries;
+    }
+    if (entry >= kAppEntry60.kNumber && entry <= kPathFromCString.kNumber) {
+        return kFirstVersionOf<KZCIntFunctions80>;
+    }
+    return 1;
+}
+
 /// What an entry still does when a test makes it fail.
 enum class WhenFailed { kDoesNothing, kDoesItsWork };
 
@@ -182,6 +213,10 @@ template <size_t N, bool kIsStatus, auto kBody, WhenFailed kWhenFailed, class Re
           class... Arguments>
 Result gate(Arguments... arguments) noexcept {
     try {
+        if (table()->version() < firstVersionOf(N)) {
+            reportMisuse("an entry beyond the table's version was called");
+            return failure<Result, kIsStatus>(kNotSupported);
+        }
         const int32_t code = admitCall(N, idAmong(arguments...));
         if (code == 0) return kBody(arguments...);
         if (kWhenFailed == WhenFailed::kDoesItsWork) kBody(arguments...);

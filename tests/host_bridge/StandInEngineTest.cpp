@@ -1,5 +1,6 @@
 // Other tests trust the stand-in engine to notice their faults and to stage their races.
 
+#include <functional>
 #include <future>
 #include <new>
 
@@ -16,6 +17,7 @@ namespace kzengine {
 namespace {
 
 using namespace ws::bridge;
+using testing::ElementsAre;
 using testing::HasSubstr;
 
 class StandInEngineTest : public test::EngineTest {
@@ -73,6 +75,29 @@ TEST_F(StandInEngineTest, NoticesLeaksAndUsesAfterTheEnd) {
     EXPECT_THAT(test::engineLeftovers(), HasSubstr("a connector without a terminal was written"));
     reset();
     memory::reset();
+}
+
+TEST_F(StandInEngineTest, AnEntryBeyondTheTablesVersionIsAMisuse) {
+    const CInterfaceFunctionTable& words = *engine.table();
+    const struct {
+        int32_t version;
+        std::function<bool()> answered;
+    } cases[] = {
+        {39,
+         [&] {
+             EngineInstance instance = 0;
+             return words[entries::kOpenConfiguredEngine](&instance, 2, 0, "x.ini") == 0;
+         }},
+        {45, [&] { return words[entries::kCallVAV2017](refnum, 0, 0, nullptr) == 0; }},
+        {36, [&] { return words[entries::kAdoptClassInput](nullptr, nullptr) == 0; }},
+        {18, [&] { return words[entries::kGetNumericKind](nullptr) != NumericKind::kNotNumeric; }},
+    };
+    for (const auto& c : cases) {
+        setTableVersion(c.version);
+        EXPECT_FALSE(c.answered());
+        EXPECT_THAT(misuses(), ElementsAre("an entry beyond the table's version was called"));
+        reset();
+    }
 }
 
 TEST_F(StandInEngineTest, APathNamesADefinedZELOrOneOfAModule) {
