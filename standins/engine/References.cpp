@@ -51,9 +51,8 @@ Refnum add(Reference reference) {
     return registry().next++;
 }
 
-/// Refnum 0 is the main context's application.
+/// Refnum 0 names nothing.
 Reference find(Refnum refnum, Kind kind) {
-    if (refnum == 0 && kind == Kind::kApp) return mainApp();
     const std::lock_guard lock(registry().mutex);
     const auto found = registry().live.find(refnum);
     if (found != registry().live.end()) {
@@ -65,8 +64,9 @@ Reference find(Refnum refnum, Kind kind) {
     return {};
 }
 
+/// Closing application 0 is the last step of creating a context without one.
 int32_t close(Refnum& refnum, Kind kind) {
-    if (refnum == 0) return 0;
+    if (refnum == 0) return kind == Kind::kApp ? 0 : int32_t{kBadRefnum};
     const Reference reference = find(refnum, kind);  // destroyed after the lock is gone
     if (!reference) return kBadRefnum;
     if (reference.vav && reference.vav->isRunning()) reportMisuse("a VAV was closed while it ran");
@@ -250,10 +250,14 @@ int32_t setAppProperty(Refnum refnum, PropertyId property, const void* value, ch
 }
 
 int32_t invokeAppMethod(Refnum refnum, MethodId method, int32_t count, void** arguments, char*) {
+    // A context may be created without an application, as an open does after attaching by name
+    // failed and left it none.
+    const bool creates = method == kAppCreateContextMethod && count == 5;
+    if (refnum == 0 && creates) return createContext(arguments);
     const Reference app = find(refnum, Kind::kApp);
     if (!app) return kBadRefnum;
     if (method == kAppAttachContextMethod && count == 2) return attachContext(app, arguments);
-    if (method == kAppCreateContextMethod && count == 5) return createContext(arguments);
+    if (creates) return createContext(arguments);
     if (method == kAppGetFileVersionMethod && count == 3) return getFileVersion(arguments);
     if (method == kAppReleaseObjectsMethod && count == 2) return releaseObjects(arguments);
     return kNotSupported;

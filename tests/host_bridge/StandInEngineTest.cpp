@@ -100,6 +100,39 @@ TEST_F(StandInEngineTest, AnEntryBeyondTheTablesVersionIsAMisuse) {
     }
 }
 
+TEST_F(StandInEngineTest, RefnumZeroNamesNothingButWhereAContextIsCreated) {
+    define({.name = "Empty"});
+    int32_t value = 0;
+    HostStringHandle name = nullptr;
+    void* attach[] = {&value, &name};
+    Refnum vavRefnum = 0;
+    const struct {
+        const char* what;
+        std::function<int32_t()> call;
+    } refused[] = {
+        {"property", [&] { return engine.GetAppProperty(0, kAppProbeAttr, &value, nullptr); }},
+        {"method",
+         [&] { return engine.InvokeAppMethod(0, kAppAttachContextMethod, 2, attach, nullptr); }},
+        {"VAV",
+         [&] {
+             return engine.OpenVAVRef(0, "Empty", nullptr, 0, &vavRefnum, nullptr, nullptr,
+                                      nullptr);
+         }},
+        {"VAV close", [&] { return engine.CloseVAVRef(&vavRefnum); }},
+    };
+    for (const auto& c : refused) EXPECT_EQ(c.call(), kBadRefnum) << c.what;
+
+    Refnum context = 0;
+    EnginePath path = nullptr;
+    uint32_t flags = 0;
+    uint8_t one = 1;
+    void* create[] = {&context, &name, &path, &flags, &one};
+    EXPECT_EQ(engine.InvokeAppMethod(0, kAppCreateContextMethod, 5, create, nullptr), 0);
+    Refnum none = 0;
+    EXPECT_EQ(engine.CloseAppRef(&none), 0);
+    EXPECT_EQ(engine.CloseAppRef(&context), 0);
+}
+
 TEST_F(StandInEngineTest, APathNamesADefinedZELOrOneOfAModule) {
     define({.name = "Throw", .body = [](Call&) { throw std::bad_alloc(); }});
     ASSERT_EQ(open("/any/where/Throw.vav"), 0);
