@@ -80,6 +80,7 @@ KZENGINE_API std::vector<Context> contexts();
 
 struct OpenVAV {
     std::string path;  // or the name it was opened by
+    std::string name;  // the name handle given to the open; empty for none
     std::string context;
     uint32_t options;
     bool prepared;

@@ -17,6 +17,9 @@ namespace {
 using namespace ws::bridge;
 using references::Kind;
 
+/// What the runtime opens every engine instance as.
+constexpr int32_t kEngineKind = 2;
+
 struct Reference {
     explicit operator bool() const { return kind != Kind::kNone; }
 
@@ -185,7 +188,7 @@ std::vector<OpenVAV> openVAVs() {
     const std::lock_guard lock(registry().mutex);
     for (const auto& [refnum, reference] : registry().live) {
         if (VAV* vav = reference.vav.get()) {
-            result.push_back({vav->path(), reference.context->name, vav->options(),
+            result.push_back({vav->path(), vav->name(), reference.context->name, vav->options(),
                               vav->isPrepared(), vav->isRunning()});
         }
     }
@@ -198,7 +201,12 @@ int32_t openEngine(EngineInstance* instance, int32_t a, int32_t b) {
     return openConfiguredEngine(instance, a, b, "");
 }
 
-int32_t openConfiguredEngine(EngineInstance* instance, int32_t, int32_t, const char* configPath) {
+int32_t openConfiguredEngine(EngineInstance* instance, int32_t kind, int32_t flags,
+                             const char* configPath) {
+    if (kind != kEngineKind || flags != 0) {
+        reportMisuse("an engine was opened with a kind other than 2 or with flags");
+        return kBadArgument;
+    }
     {
         const std::lock_guard lock(registry().mutex);
         registry().configurationPath = configPath;
@@ -274,13 +282,17 @@ TypeDescriptor methodArgType(Refnum refnum, MethodId method, int32_t index) {
     return known && find(refnum, Kind::kApp) ? &objectListType() : nullptr;
 }
 
-int32_t openVAV(Refnum appRefnum, const char* path, HostStringHandle, uint32_t options,
+int32_t openVAV(Refnum appRefnum, const char* path, HostStringHandle name, uint32_t options,
                 Refnum* refnum, TerminalSlot** slots, ConnTypeHandle* connType, char*) {
+    if (name != nullptr && (*name == nullptr || (*name)->length < 0)) {
+        reportMisuse("a VAV was opened with a name that is no string");
+        return kBadArgument;
+    }
     const Reference app = find(appRefnum, Kind::kApp);
     if (!app) return kBadRefnum;
     std::shared_ptr<const ZEL> zel = findZEL(path);
     if (zel == nullptr) return kNotFound;
-    auto vav = std::make_shared<VAV>(std::move(zel), path, options);
+    auto vav = std::make_shared<VAV>(std::move(zel), path, viewOfHandle(name), options);
     if (slots != nullptr && connType != nullptr) vav->prepare(*slots, *connType);
     *refnum = add({Kind::kVAV, app.context, std::move(vav)});
     return 0;
@@ -326,7 +338,11 @@ int32_t preCallVAV(Refnum refnum) {
     });
 }
 
-int32_t callVAV(Refnum refnum, Word, Word, char*) {
+int32_t callVAV(Refnum refnum, Word a, Word b, char*) {
+    if (a != 0 || b != 0) {
+        reportMisuse("a VAV was called with arguments other than 0");
+        return kBadArgument;
+    }
     return withVAV(refnum, [](const Reference& found) { return found.vav->run(); });
 }
 

@@ -2,6 +2,8 @@
 
 #include <concepts>
 #include <cstring>
+#include <string_view>
+#include <tuple>
 #include <type_traits>
 #include <utility>
 
@@ -209,9 +211,28 @@ Result unsupported(Arguments...) {
     return failure<Result, std::is_same_v<Result, int32_t>>(kNotSupported);
 }
 
+/// The error buffer is the last argument of every entry that has one.
+template <class... Arguments>
+char* errorBufferAmong(Arguments... arguments) {
+    if constexpr (sizeof...(Arguments) > 0) {
+        const auto last = std::get<sizeof...(Arguments) - 1>(std::tuple{arguments...});
+        if constexpr (std::is_same_v<decltype(last), char* const>) return last;
+    }
+    return nullptr;
+}
+
+/// Writes the whole buffer, so that one that is too short shows.
+void describeFailure(int32_t code, char* buffer) {
+    if (buffer == nullptr) return;
+    std::string_view text = errorText(code);
+    if (text.empty()) text = errorText(kGenericError);
+    std::memset(buffer, 0, kErrorBufferSize);
+    text.copy(buffer, kErrorBufferSize - 1);
+}
+
 template <size_t N, bool kIsStatus, auto kBody, WhenFailed kWhenFailed, class Result,
           class... Arguments>
-Result gate(Arguments... arguments) noexcept {
+Result answer(Arguments... arguments) noexcept {
     try {
         if (table()->version() < firstVersionOf(N)) {
             reportMisuse("an entry beyond the table's version was called");
@@ -225,6 +246,18 @@ Result gate(Arguments... arguments) noexcept {
         return failure<Result, kIsStatus>(kMemoryFull);
     } catch (...) {
         return failure<Result, kIsStatus>(kGenericError);
+    }
+}
+
+template <size_t N, bool kIsStatus, auto kBody, WhenFailed kWhenFailed, class Result,
+          class... Arguments>
+Result gate(Arguments... arguments) noexcept {
+    if constexpr (kIsStatus) {
+        const Result result = answer<N, kIsStatus, kBody, kWhenFailed, Result>(arguments...);
+        if (result != 0) describeFailure(result, errorBufferAmong(arguments...));
+        return result;
+    } else {
+        return answer<N, kIsStatus, kBody, kWhenFailed, Result>(arguments...);
     }
 }
 

@@ -509,7 +509,7 @@ TEST_F(HostReferences, AVAVIsReopenedByItsPathInItsOwnContext) {
             other->CreateVAVRefFromRefnum(original, true, true, vav.out(), nullptr, "a name", 8),
             kOk);
         EXPECT_THAT(kzengine::openVAVs().at(1),
-                    testing::FieldsAre("/x/Twice.vav", "home", 8, true, false));
+                    testing::FieldsAre("/x/Twice.vav", "a name", "home", 8, true, false));
     }
     EXPECT_EQ(callsOf(entries::kOldOpenVAVRef), 1U);
     EXPECT_EQ(callsOf(entries::kOpenVAVRefByName), 1U);

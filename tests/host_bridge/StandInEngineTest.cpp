@@ -133,6 +133,53 @@ TEST_F(StandInEngineTest, RefnumZeroNamesNothingButWhereAContextIsCreated) {
     EXPECT_EQ(engine.CloseAppRef(&context), 0);
 }
 
+TEST_F(StandInEngineTest, TheArgumentsThatTheRuntimeFixesAreChecked) {
+    define({.name = "Empty"});
+    ASSERT_EQ(open("Empty"), 0);
+    Refnum appRefnum = 0;
+    ASSERT_EQ(app->GetRefnum(&appRefnum), 0);
+    ox::zud::kz::HostString* noBlock = nullptr;
+    Refnum opened = 0;
+    EngineInstance instance = 0;
+    const struct {
+        std::function<int32_t()> call;
+        const char* misuse;
+    } cases[] = {
+        {[&] { return engine.OpenEngine(&instance, 3, 0); },
+         "an engine was opened with a kind other than 2 or with flags"},
+        {[&] { return engine.OpenConfiguredEngine(&instance, 2, 1, "x.ini"); },
+         "an engine was opened with a kind other than 2 or with flags"},
+        {[&] { return engine.CallVAV(refnum, 0, 1, nullptr); },
+         "a VAV was called with arguments other than 0"},
+        {[&] { return KZCIntFunctions2017(engine.table()).CallVAV2017(refnum, 1, 0, nullptr); },
+         "a VAV was called with arguments other than 0"},
+        {[&] {
+             return engine.OpenVAVRef(appRefnum, "Empty", &noBlock, 0, &opened, nullptr, nullptr,
+                                      nullptr);
+         },
+         "a VAV was opened with a name that is no string"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(c.call(), kBadArgument);
+        EXPECT_THAT(misuses(), ElementsAre(c.misuse));
+        reset();
+    }
+    EXPECT_EQ(instance, 0U);
+    EXPECT_EQ(opened, 0U);
+}
+
+TEST_F(StandInEngineTest, AFailureFillsTheWholeErrorBufferWithItsText) {
+    std::string buffer(kErrorBufferSize, 'x');
+    int32_t value = 0;
+    EXPECT_EQ(engine.GetAppProperty(0, kAppProbeAttr, &value, buffer.data()), kBadRefnum);
+    EXPECT_EQ(buffer, std::string("The refnum is invalid.").append(kErrorBufferSize - 22, '\0'));
+
+    fail(entries::kOpenAppRef, 77);
+    Refnum opened = 0;
+    EXPECT_EQ(engine.OpenAppRef(nullptr, 0, 0, &opened, buffer.data()), 77);
+    EXPECT_STREQ(buffer.c_str(), "Something went wrong.");
+}
+
 TEST_F(StandInEngineTest, APathNamesADefinedZELOrOneOfAModule) {
     define({.name = "Throw", .body = [](Call&) { throw std::bad_alloc(); }});
     ASSERT_EQ(open("/any/where/Throw.vav"), 0);
