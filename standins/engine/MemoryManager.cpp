@@ -82,7 +82,6 @@ int32_t refuseBadHandle() {
     return kBadArgument;
 }
 
-
 }  // namespace
 
 namespace memory {

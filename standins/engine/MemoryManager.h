@@ -44,7 +44,6 @@ inline std::string_view errorText(int32_t code) {
     }
 }
 
-
 namespace memory {
 
 KZENGINE_API size_t liveHandles();
