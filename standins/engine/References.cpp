@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "engine/Control.h"
+#include "engine/Engines.h"
 #include "engine/Handles.h"
 #include "engine/Internals.h"
 #include "engine/VAV.h"
@@ -16,33 +17,21 @@ namespace {
 
 using namespace ws::bridge;
 using references::Kind;
+using references::Reference;
+using references::Registry;
 
 /// What the runtime opens every engine instance as.
 constexpr int32_t kEngineKind = 2;
 
-struct Reference {
-    explicit operator bool() const { return kind != Kind::kNone; }
-
-    Kind kind = Kind::kNone;
-    std::shared_ptr<Context> context = nullptr;
-    std::shared_ptr<VAV> vav = nullptr;
-    int32_t label = 0;  // of a project or an item
-};
-
-/// Numbers are never given out twice, so one in the range that is not live has been closed.
-struct Registry {
-    static constexpr Refnum kFirst = 0x100000;
-
-    std::mutex mutex;  // guards all of this and the properties of every Context
-    std::map<Refnum, Reference> live;
-    Refnum next = kFirst;
-    Context mainContext;
-    std::string configurationPath;
-};
-
+/// The refnums of the engine whose entry runs.
 Registry& registry() {
-    return immortal<Registry>();
+    return currentEngine().registry;
 }
+
+struct Configuration {
+    std::mutex mutex;
+    std::string path;  // guarded by mutex
+};
 
 Reference mainApp() {
     return {Kind::kApp, {std::shared_ptr<void>(), &registry().mainContext}};
@@ -54,6 +43,12 @@ Refnum add(Reference reference) {
     return registry().next++;
 }
 
+/// A made-up number, which bears no engine's mark, is not.
+bool isOfAnotherEngine(Refnum refnum) {
+    const Refnum mark = refnum / kSlotMark;
+    return mark != 0 && mark <= kEngineSlots && mark != registry().first / kSlotMark;
+}
+
 /// Refnum 0 names nothing.
 Reference find(Refnum refnum, Kind kind) {
     const std::lock_guard lock(registry().mutex);
@@ -61,7 +56,9 @@ Reference find(Refnum refnum, Kind kind) {
     if (found != registry().live.end()) {
         if (found->second.kind == kind) return found->second;
         reportMisuse("a refnum was used as one of another kind");
-    } else if (refnum >= Registry::kFirst && refnum < registry().next) {
+    } else if (isOfAnotherEngine(refnum)) {
+        reportMisuse("a refnum of another engine was used");
+    } else if (refnum / kSlotMark == registry().first / kSlotMark && refnum < registry().next) {
         reportMisuse("a refnum was used after its close");
     }
     return {};
@@ -80,12 +77,23 @@ int32_t close(Refnum& refnum, Kind kind) {
     return 0;
 }
 
-size_t countIf(bool isInstance) {
-    const std::lock_guard lock(registry().mutex);
+size_t countIf(Registry& engine, bool isInstance) {
+    const std::lock_guard lock(engine.mutex);
     size_t count = 0;
-    for (const auto& [refnum, reference] : registry().live) {
+    for (const auto& [refnum, reference] : engine.live) {
         if ((reference.kind == Kind::kInstance) == isInstance) ++count;
     }
+    return count;
+}
+
+size_t countIf(const CInterfaceFunctionTable* table, bool isInstance) {
+    Engine* engine = engineOf(table);
+    return engine == nullptr ? 0 : countIf(engine->registry, isInstance);
+}
+
+size_t countInAll(bool isInstance) {
+    size_t count = 0;
+    forEachEngine([&](Engine& engine) { count += countIf(engine.registry, isInstance); });
     return count;
 }
 
@@ -161,37 +169,50 @@ int32_t releaseObjects(void** arguments) {
 }  // namespace
 
 size_t liveInstances() {
-    return countIf(true);
+    return countInAll(true);
+}
+
+size_t liveInstances(const CInterfaceFunctionTable* engine) {
+    return countIf(engine, true);
 }
 
 size_t liveRefnums() {
-    return countIf(false);
+    return countInAll(false);
+}
+
+size_t liveRefnums(const CInterfaceFunctionTable* engine) {
+    return countIf(engine, false);
 }
 
 std::string configurationPath() {
-    const std::lock_guard lock(registry().mutex);
-    return registry().configurationPath;
+    auto& configuration = immortal<Configuration>();
+    const std::lock_guard lock(configuration.mutex);
+    return configuration.path;
 }
 
 std::vector<Context> contexts() {
     std::vector<Context> result;
-    std::set<const Context*> seen{nullptr, &registry().mainContext};
-    const std::lock_guard lock(registry().mutex);
-    for (const auto& [refnum, reference] : registry().live) {
-        if (seen.insert(reference.context.get()).second) result.push_back(*reference.context);
-    }
+    forEachEngine([&](Engine& engine) {
+        std::set<const Context*> seen{nullptr, &engine.registry.mainContext};
+        const std::lock_guard lock(engine.registry.mutex);
+        for (const auto& [refnum, reference] : engine.registry.live) {
+            if (seen.insert(reference.context.get()).second) result.push_back(*reference.context);
+        }
+    });
     return result;
 }
 
 std::vector<OpenVAV> openVAVs() {
     std::vector<OpenVAV> result;
-    const std::lock_guard lock(registry().mutex);
-    for (const auto& [refnum, reference] : registry().live) {
-        if (VAV* vav = reference.vav.get()) {
-            result.push_back({vav->path(), vav->name(), reference.context->name, vav->options(),
-                              vav->isPrepared(), vav->isRunning()});
+    forEachEngine([&](Engine& engine) {
+        const std::lock_guard lock(engine.registry.mutex);
+        for (const auto& [refnum, reference] : engine.registry.live) {
+            if (VAV* vav = reference.vav.get()) {
+                result.push_back({vav->path(), vav->name(), reference.context->name, vav->options(),
+                                  vav->isPrepared(), vav->isRunning()});
+            }
         }
-    }
+    });
     return result;
 }
 
@@ -208,8 +229,9 @@ int32_t openConfiguredEngine(EngineInstance* instance, int32_t kind, int32_t fla
         return kBadArgument;
     }
     {
-        const std::lock_guard lock(registry().mutex);
-        registry().configurationPath = configPath;
+        auto& configuration = immortal<Configuration>();
+        const std::lock_guard lock(configuration.mutex);
+        configuration.path = configPath;
     }
     *instance = add({Kind::kInstance});
     return 0;

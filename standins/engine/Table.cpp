@@ -1,5 +1,7 @@
 // The call-in table: the entries that work on data, and the gate in front of every entry.
 
+#include <algorithm>
+#include <array>
 #include <concepts>
 #include <cstring>
 #include <string_view>
@@ -8,6 +10,7 @@
 #include <utility>
 
 #include "engine/Control.h"
+#include "engine/Engines.h"
 #include "engine/Handles.h"
 #include "engine/Internals.h"
 #include "engine/References.h"
@@ -232,9 +235,9 @@ void describeFailure(int32_t code, char* buffer) {
 
 template <size_t N, bool kIsStatus, auto kBody, WhenFailed kWhenFailed, class Result,
           class... Arguments>
-Result answer(Arguments... arguments) noexcept {
+Result answer(const Engine& engine, Arguments... arguments) noexcept {
     try {
-        if (table()->version() < firstVersionOf(N)) {
+        if (engine.table.version() < firstVersionOf(N)) {
             reportMisuse("an entry beyond the table's version was called");
             return failure<Result, kIsStatus>(kNotSupported);
         }
@@ -249,25 +252,32 @@ Result answer(Arguments... arguments) noexcept {
     }
 }
 
-template <size_t N, bool kIsStatus, auto kBody, WhenFailed kWhenFailed, class Result,
+/// Entry N of the engine in slot K.
+template <size_t K, size_t N, bool kIsStatus, auto kBody, WhenFailed kWhenFailed, class Result,
           class... Arguments>
 Result gate(Arguments... arguments) noexcept {
+    const EngineScope scope(K);
     if constexpr (kIsStatus) {
-        const Result result = answer<N, kIsStatus, kBody, kWhenFailed, Result>(arguments...);
+        const Result result =
+            answer<N, kIsStatus, kBody, kWhenFailed, Result>(scope.engine(), arguments...);
         if (result != 0) describeFailure(result, errorBufferAmong(arguments...));
         return result;
     } else {
-        return answer<N, kIsStatus, kBody, kWhenFailed, Result>(arguments...);
+        return answer<N, kIsStatus, kBody, kWhenFailed, Result>(scope.engine(), arguments...);
     }
 }
 
-/// The words of the entries that the runtime never calls are null.
-struct Table : CInterfaceFunctionTable {
-    Table() : CInterfaceFunctionTable{{kLatestTableVersion}} {
+/// Fills the table of slot K. The words of the entries that the runtime never calls are null.
+template <size_t K>
+struct Table {
+    explicit Table(CInterfaceFunctionTable& table) : words(table.words) {
+        std::fill(std::begin(words), std::end(words), Word{0});
         installReferences();
         installProjects();
         installData();
     }
+
+    Word (&words)[CInterfaceFunctionTable::kWordCount];
 
     template <auto kBody, WhenFailed kWhenFailed = WhenFailed::kDoesNothing,
               template <size_t, class> class Kind, size_t N, class Result, class... Arguments>
@@ -275,8 +285,8 @@ struct Table : CInterfaceFunctionTable {
         static_assert(std::is_same_v<decltype(kBody), Result (*)(Arguments...)>);
         constexpr bool kIsStatus =
             std::is_same_v<decltype(entry), StatusEntry<N, Result(Arguments...)>>;
-        words[N] =
-            reinterpret_cast<Word>(&gate<N, kIsStatus, kBody, kWhenFailed, Result, Arguments...>);
+        words[N] = reinterpret_cast<Word>(
+            &gate<K, N, kIsStatus, kBody, kWhenFailed, Result, Arguments...>);
     }
 
     template <auto kBody, class Entry>
@@ -294,7 +304,8 @@ struct Table : CInterfaceFunctionTable {
     void installData();
 };
 
-void Table::installReferences() {
+template <size_t K>
+void Table<K>::installReferences() {
     using namespace entries;
     using namespace references;
     install<openEngine>(kOpenEngine);
@@ -328,7 +339,8 @@ void Table::installReferences() {
     installUnsupported(kGetVAVMethodArgType);
 }
 
-void Table::installProjects() {
+template <size_t K>
+void Table<K>::installProjects() {
     using namespace entries;
     using namespace references;
     using Project = ProjectEntries<Kind::kProject>;
@@ -349,7 +361,8 @@ void Table::installProjects() {
     installUnfailing<closeProjectItem>(kCloseProjectItem);
 }
 
-void Table::installData() {
+template <size_t K>
+void Table<K>::installData() {
     using namespace entries;
     install<terminalType>(kGetTerminalType);
     install<numericKind>(kGetNumericKind);
@@ -378,14 +391,16 @@ void Table::installData() {
     install<adoptClassInput>(kAdoptClassInput);
 }
 
-}  // namespace
-
-const CInterfaceFunctionTable* table() {
-    return &immortal<Table>();
+template <size_t... K>
+constexpr auto fillers(std::index_sequence<K...>) {
+    return std::array{+[](CInterfaceFunctionTable& table) { Table<K>{table}; }...};
 }
 
-void setTableVersion(int32_t version) {
-    immortal<Table>().words[0] = static_cast<Word>(version);
+}  // namespace
+
+void fillTable(size_t slot, CInterfaceFunctionTable& table) {
+    static constexpr auto kFillers = fillers(std::make_index_sequence<kEngineSlots>());
+    kFillers.at(slot)(table);
 }
 
 }  // namespace kzengine

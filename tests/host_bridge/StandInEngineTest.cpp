@@ -13,6 +13,9 @@
 #include "host_bridge/RefPtr.h"
 #include "support/EngineTest.h"
 
+// The engine of this program.
+extern "C" const ws::bridge::CInterfaceFunctionTable* GetCInterfaceFunctionTable();
+
 namespace kzengine {
 namespace {
 
@@ -44,9 +47,10 @@ protected:
         });
     }
 
-    void abort() { engine.InvokeVAVMethod(refnum, kVAVAbortMethod, 0, nullptr, nullptr); }
+    void abort() { engine().InvokeVAVMethod(refnum, kVAVAbortMethod, 0, nullptr, nullptr); }
 
-    const KZCIntFunctions engine{table()};
+    /// The engine that the application was opened in.
+    KZCIntFunctions engine() const { return KZCIntFunctions(app.get()); }
     RefPtr<I_AppRef> app;
     RefPtr<I_VAVRef> vav;
     Refnum refnum = 0;
@@ -54,22 +58,22 @@ protected:
 
 TEST_F(StandInEngineTest, NoticesLeaksAndUsesAfterTheEnd) {
     HostStringHandle string = nullptr;
-    ASSERT_EQ(engine.LStrFromPtr(&string, 1, "a"), 0);
+    ASSERT_EQ(engine().LStrFromPtr(&string, 1, "a"), 0);
     const void* block = *string;
-    engine.LStrFromPtr(&string, 1, "b");
+    engine().LStrFromPtr(&string, 1, "b");
     EXPECT_NE(*string, block);
     define({.name = "Empty"});
     open("Empty");
     EXPECT_EQ(test::engineLeftovers(), "1 live handles\n2 live refnums\n1 live engine instances\n");
 
-    engine.DisposeLStr(string);
-    engine.DisposeLStr(string);
+    engine().DisposeLStr(string);
+    engine().DisposeLStr(string);
     TerminalSlot* slots = nullptr;
     ConnTypeHandle connType = nullptr;
-    ASSERT_EQ(engine.PrepareVAV(refnum, &slots, &connType, nullptr), 0);
+    ASSERT_EQ(engine().PrepareVAV(refnum, &slots, &connType, nullptr), 0);
     slots[255].flag = 0;
     vav.reset();
-    EXPECT_EQ(engine.PreCallVAV(refnum), kBadRefnum);
+    EXPECT_EQ(engine().PreCallVAV(refnum), kBadRefnum);
     EXPECT_THAT(test::engineLeftovers(), HasSubstr("1 uses of handles that were not live"));
     EXPECT_THAT(test::engineLeftovers(), HasSubstr("a refnum was used after its close"));
     EXPECT_THAT(test::engineLeftovers(), HasSubstr("a connector without a terminal was written"));
@@ -77,8 +81,24 @@ TEST_F(StandInEngineTest, NoticesLeaksAndUsesAfterTheEnd) {
     memory::reset();
 }
 
+TEST_F(StandInEngineTest, EachEngineHasATableAndRefnumsOfItsOwn) {
+    define({.name = "Empty"});
+    ASSERT_EQ(open("Empty"), 0);
+    const KZCIntFunctions host(GetCInterfaceFunctionTable());
+    ASSERT_NE(host.table(), engine().table());
+    EXPECT_EQ(liveRefnums(engine().table()), 2U);
+    EXPECT_EQ(liveInstances(engine().table()), 1U);
+    EXPECT_EQ(liveRefnums(host.table()), 0U);
+    EXPECT_EQ(liveRefnums(), 2U);
+
+    EXPECT_EQ(host.PreCallVAV(refnum), kBadRefnum);
+    EXPECT_THAT(misuses(), ElementsAre("a refnum of another engine was used"));
+    reset();
+    EXPECT_EQ(engine().PreCallVAV(refnum), 0);
+}
+
 TEST_F(StandInEngineTest, AnEntryBeyondTheTablesVersionIsAMisuse) {
-    const CInterfaceFunctionTable& words = *engine.table();
+    const CInterfaceFunctionTable& words = *engine().table();
     const struct {
         int32_t version;
         std::function<bool()> answered;
@@ -110,15 +130,15 @@ TEST_F(StandInEngineTest, RefnumZeroNamesNothingButWhereAContextIsCreated) {
         const char* what;
         std::function<int32_t()> call;
     } refused[] = {
-        {"property", [&] { return engine.GetAppProperty(0, kAppProbeAttr, &value, nullptr); }},
+        {"property", [&] { return engine().GetAppProperty(0, kAppProbeAttr, &value, nullptr); }},
         {"method",
-         [&] { return engine.InvokeAppMethod(0, kAppAttachContextMethod, 2, attach, nullptr); }},
+         [&] { return engine().InvokeAppMethod(0, kAppAttachContextMethod, 2, attach, nullptr); }},
         {"VAV",
          [&] {
-             return engine.OpenVAVRef(0, "Empty", nullptr, 0, &vavRefnum, nullptr, nullptr,
-                                      nullptr);
+             return engine().OpenVAVRef(0, "Empty", nullptr, 0, &vavRefnum, nullptr, nullptr,
+                                        nullptr);
          }},
-        {"VAV close", [&] { return engine.CloseVAVRef(&vavRefnum); }},
+        {"VAV close", [&] { return engine().CloseVAVRef(&vavRefnum); }},
     };
     for (const auto& c : refused) EXPECT_EQ(c.call(), kBadRefnum) << c.what;
 
@@ -127,10 +147,10 @@ TEST_F(StandInEngineTest, RefnumZeroNamesNothingButWhereAContextIsCreated) {
     uint32_t flags = 0;
     uint8_t one = 1;
     void* create[] = {&context, &name, &path, &flags, &one};
-    EXPECT_EQ(engine.InvokeAppMethod(0, kAppCreateContextMethod, 5, create, nullptr), 0);
+    EXPECT_EQ(engine().InvokeAppMethod(0, kAppCreateContextMethod, 5, create, nullptr), 0);
     Refnum none = 0;
-    EXPECT_EQ(engine.CloseAppRef(&none), 0);
-    EXPECT_EQ(engine.CloseAppRef(&context), 0);
+    EXPECT_EQ(engine().CloseAppRef(&none), 0);
+    EXPECT_EQ(engine().CloseAppRef(&context), 0);
 }
 
 TEST_F(StandInEngineTest, TheArgumentsThatTheRuntimeFixesAreChecked) {
@@ -145,17 +165,17 @@ TEST_F(StandInEngineTest, TheArgumentsThatTheRuntimeFixesAreChecked) {
         std::function<int32_t()> call;
         const char* misuse;
     } cases[] = {
-        {[&] { return engine.OpenEngine(&instance, 3, 0); },
+        {[&] { return engine().OpenEngine(&instance, 3, 0); },
          "an engine was opened with a kind other than 2 or with flags"},
-        {[&] { return engine.OpenConfiguredEngine(&instance, 2, 1, "x.ini"); },
+        {[&] { return engine().OpenConfiguredEngine(&instance, 2, 1, "x.ini"); },
          "an engine was opened with a kind other than 2 or with flags"},
-        {[&] { return engine.CallVAV(refnum, 0, 1, nullptr); },
+        {[&] { return engine().CallVAV(refnum, 0, 1, nullptr); },
          "a VAV was called with arguments other than 0"},
-        {[&] { return KZCIntFunctions2017(engine.table()).CallVAV2017(refnum, 1, 0, nullptr); },
+        {[&] { return KZCIntFunctions2017(engine().table()).CallVAV2017(refnum, 1, 0, nullptr); },
          "a VAV was called with arguments other than 0"},
         {[&] {
-             return engine.OpenVAVRef(appRefnum, "Empty", &noBlock, 0, &opened, nullptr, nullptr,
-                                      nullptr);
+             return engine().OpenVAVRef(appRefnum, "Empty", &noBlock, 0, &opened, nullptr, nullptr,
+                                        nullptr);
          },
          "a VAV was opened with a name that is no string"},
     };
@@ -171,12 +191,12 @@ TEST_F(StandInEngineTest, TheArgumentsThatTheRuntimeFixesAreChecked) {
 TEST_F(StandInEngineTest, AFailureFillsTheWholeErrorBufferWithItsText) {
     std::string buffer(kErrorBufferSize, 'x');
     int32_t value = 0;
-    EXPECT_EQ(engine.GetAppProperty(0, kAppProbeAttr, &value, buffer.data()), kBadRefnum);
+    EXPECT_EQ(engine().GetAppProperty(0, kAppProbeAttr, &value, buffer.data()), kBadRefnum);
     EXPECT_EQ(buffer, std::string("The refnum is invalid.").append(kErrorBufferSize - 22, '\0'));
 
     fail(entries::kOpenAppRef, 77);
     Refnum opened = 0;
-    EXPECT_EQ(engine.OpenAppRef(nullptr, 0, 0, &opened, buffer.data()), 77);
+    EXPECT_EQ(engine().OpenAppRef(nullptr, 0, 0, &opened, buffer.data()), 77);
     EXPECT_STREQ(buffer.c_str(), "Something went wrong.");
 }
 
