@@ -78,6 +78,7 @@ int32_t IsBackwardCompatibleLoadEnabled(bool* enabled) {
 }
 
 int32_t GetKZVersion(uint32_t which, char* buffer, size_t size) {
+    if (buffer == nullptr) return kManagerFailed;
     const Manager manager;
     if (!manager.isLoaded()) return kManagerFailed;
     auto* ask = manager.find<const char*(uint32_t)>("GetKZVersion");

@@ -33,7 +33,8 @@ void* LoadRTEThunk(const char* version);
 int32_t SetBackwardCompatibleLoadEnabled(int32_t enabled);
 int32_t IsBackwardCompatibleLoadEnabled(bool* enabled);
 
-/// Writes nothing and returns kManagerTextTooLong when the text and its terminator do not fit.
+/// Writes nothing and returns kManagerTextTooLong when the text and its terminator do not fit,
+/// and kManagerFailed for a null buffer.
 int32_t GetKZVersion(uint32_t which, char* buffer, size_t size);
 int32_t GetKZVersionThunk(uint32_t which, char* buffer, size_t size);
 

@@ -40,8 +40,9 @@ void IniConfigFile::reload() noexcept {
     const int32_t result = handle_ ? IniFile_Read(handle_.get(), path_.c_str()) : kOutOfMemory;
     loaded_ = result == 0;
 
-    // Half a file must neither answer queries nor be saved over the whole one.
-    if (result == kOutOfMemory || result == kReadError) handle_.reset();
+    // A file that is there but was not read whole must never be saved over; only a missing one
+    // may be made from what is set.
+    if (result != 0 && result != kNoSuchFile) handle_.reset();
 }
 
 bool IniConfigFile::getBool(const ANSIString& section, const ANSIString& key,

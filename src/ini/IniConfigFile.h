@@ -50,7 +50,7 @@ public:
 private:
     ANSIString defaultSection_;
     ANSIString path_;
-    IniFilePtr handle_;  // null when memory ran out or the read broke off
+    IniFilePtr handle_;  // null when memory ran out or a file that is there was not read whole
     bool loaded_ = false;
 };
 

@@ -131,7 +131,10 @@ int32_t IniFile_GetStringCopy(IniFile* ini, const char* section, const char* key
                               char** copy) noexcept;
 
 // For these a blank value counts as missing. They store only a valid value, except that
-// IniFile_GetDouble stores whatever strtod made of the text.
+// IniFile_GetDouble stores whatever strtod made of the text. Every double that IniFile_PutDouble
+// writes reads back: a text too small for a normal double reads as the nearest value there is,
+// and one above the largest double by no more than the rounding of its last digit as the largest
+// double of its sign.
 int32_t IniFile_GetBoolean(IniFile* ini, const char* section, const char* key,
                            bool* value) noexcept;
 int32_t IniFile_GetInt(IniFile* ini, const char* section, const char* key, int32_t* value) noexcept;

@@ -1,7 +1,10 @@
 #include <algorithm>
 #include <cerrno>
+#include <cfloat>
+#include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 
 #include "ini/IniModel.h"
 #include "zud/Digits.h"
@@ -53,12 +56,47 @@ bool convert(const char* text, Integer& value) {
     return zud::parseWhole(number, value);
 }
 
+/// The least value that rounds to a decimal number, written out: the number less half a unit of
+/// its last digit. Empty for a text that is not a plain decimal number.
+std::string lowerRoundingBound(std::string_view number) {
+    std::string bound(number);
+    const size_t mantissaEnd = std::min(bound.find_first_of("eE"), bound.size());
+    const size_t digitsBegin = bound.starts_with('+') || bound.starts_with('-') ? 1 : 0;
+    if (digitsBegin >= mantissaEnd ||
+        bound.find_first_not_of(".0123456789", digitsBegin) < mantissaEnd) {
+        return {};
+    }
+    for (size_t i = mantissaEnd; i-- > digitsBegin;) {
+        if (bound[i] == '.') continue;
+        if (bound[i] != '0') {
+            --bound[i];
+            break;
+        }
+        bound[i] = '9';
+    }
+    const bool hasPoint = bound.find('.', digitsBegin) < mantissaEnd;
+    return bound.insert(mantissaEnd, hasPoint ? "5" : ".5");
+}
+
+/// Whether a text that overflows exceeds the largest double by no more than the rounding of its
+/// last digit, as the writer's "%.14e" of the largest double does; then it reads as that double.
+/// The bound is judged to the precision of a double: it must not round to infinity.
+bool roundsToLargest(const char* text, double& value) {
+    const std::string bound = lowerRoundingBound(trim(text));
+    if (bound.empty() || std::isinf(std::strtod(bound.c_str(), nullptr))) return false;
+    value = std::copysign(DBL_MAX, value);
+    return true;
+}
+
 bool convert(const char* text, double& value) {
     char* end = nullptr;
     errno = 0;
     value = std::strtod(text, &end);
     if (spells(text, "Inf") || spells(text, "+Inf") || spells(text, "-Inf")) return true;
-    return *end == '\0' && errno != ERANGE;
+    if (*end != '\0') return false;
+    // An underflow still gives the nearest value there is, such as a subnormal one.
+    if (errno != ERANGE || std::isfinite(value)) return true;
+    return roundsToLargest(text, value);
 }
 
 template <class Value>
@@ -129,7 +167,8 @@ int32_t IniFile_GetUInt(IniFile* ini, const char* section, const char* key,
 
 int32_t IniFile_GetDouble(IniFile* ini, const char* section, const char* key,
                           double* value) noexcept {
-    return getTyped(ini, section, key, *value, kInvalidDouble);
+    return reportingOutOfMemory(
+        [&] { return getTyped(ini, section, key, *value, kInvalidDouble); });
 }
 
 }  // namespace ox::ini

@@ -58,7 +58,9 @@ private:
 
         const IniList<IniItem>& items = section.items;
         for (int32_t position = 1; position <= items.count(); ++position) emitItem(items, position);
-        if (!wants(kBlankLineMode) || (madeInMemory && !headless)) writeLine("");
+        if (!wants(kBlankLineMode) || (madeInMemory && section.name != kNullSection)) {
+            writeLine("");
+        }
     }
 
     void emitHeader(const std::string& name) {

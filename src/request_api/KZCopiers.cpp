@@ -53,7 +53,8 @@ KZStringCopier::KZStringCopier(uint32_t serviceHandle, HostStringHandle* target,
     : KZStringCopier(GetCIntFuncTableForService(serviceHandle, status), target, status) {}
 
 KZStringCopier::KZStringCopier(uint32_t serviceHandle, InPlace target, StatusChain& status)
-    : KZStringCopier(serviceHandle, *target.copy != nullptr ? target.copy : nullptr, status) {
+    : KZStringCopier(serviceHandle,
+                     resizableInPlace(*target.copy) != nullptr ? target.copy : nullptr, status) {
     disposeAllowed_ = false;
 }
 
@@ -79,8 +80,8 @@ void KZStringCopier::CopyBytes(const char* source, uint32_t offset, uint32_t cou
 
 KZStringArrayCopier::KZStringArrayCopier(const CallInTable* table, StringHandleArray::Handle array,
                                          StatusChain& status)
-    : array_(array), table_(table) {
-    checkOutput(array, table, status);
+    : array_(resizableInPlace(array)), table_(table) {
+    checkOutput(array_, table, status);
 }
 
 KZStringArrayCopier::KZStringArrayCopier(uint32_t serviceHandle, StringHandleArray::Handle array,
@@ -182,8 +183,8 @@ void KZKeyValueMimeArrayCopier::AddEntry(const char* key, uint32_t keySize, cons
 KZUploadedFilesListCopier::KZUploadedFilesListCopier(uint32_t serviceHandle,
                                                      FileInfoClusterArray::Handle array,
                                                      StatusChain& status)
-    : table_(GetCIntFuncTableForService(serviceHandle, status)), array_(array) {
-    checkOutput(array, table_, status);
+    : table_(GetCIntFuncTableForService(serviceHandle, status)), array_(resizableInPlace(array)) {
+    checkOutput(array_, table_, status);
 }
 
 void KZUploadedFilesListCopier::SetCount(uint32_t count, StatusChain& status, bool isNull) {

@@ -28,6 +28,13 @@ struct InPlace {
     HostStringHandle* copy;
 };
 
+/// A handle given by value can only be resized in place. One without a block has nothing to
+/// resize, so it counts as a null handle: null.
+template <class Block>
+Block** resizableInPlace(Block** handle) noexcept {
+    return handle != nullptr && *handle != nullptr ? handle : nullptr;
+}
+
 /// Writes into the handle in a variable, and makes, resizes or disposes of it as needed.
 class KZStringCopier final : public runtime::IStringCopier {
 public:
@@ -45,7 +52,7 @@ private:
     const CallInTable* table_;
 };
 
-/// Resizes an array of strings in place, and reuses the handles in it.
+/// Resizes an array of strings in place, and reuses the handles in it. The array is given by value.
 class KZStringArrayCopier final : public runtime::IStringArrayCopier {
 public:
     KZStringArrayCopier(const CallInTable* table, StringHandleArray::Handle array,

@@ -42,7 +42,7 @@ void applyCipher(Handler& handler, Operation cipher, Text input, Text key, HostS
     if (status.isError()) return;
 
     const ox::zud::MemoryPtr<void> owner(block);
-    if (output == nullptr) return;
+    if (resizableInPlace(output) == nullptr) return;  // the result is not wanted
     try {
         resizeHostStringHandle(length, &output);
         if (block != nullptr) std::memcpy((*output)->bytes, block, length);

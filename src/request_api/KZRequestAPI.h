@@ -117,7 +117,8 @@ WSRUNTIME_API int32_t GetAuthDetailsForOXWebServer_OX_ROZU_(uint32_t requestId,
                                                             ws::StringHandleArray::Handle third);
 WSRUNTIME_API int32_t GetEncryptKey_OX_ROZU_(uint32_t requestId, ws::HostStringHandle key);
 
-/// `input` and `key` may be null or empty. With a null `output` the result is dropped.
+/// `input` and `key` may be null or empty. With a null `output`, or one without a block, the result
+/// is dropped.
 WSRUNTIME_API int32_t Encrypt_OX_ROZU_(uint32_t requestId, ws::HostStringHandle input,
                                        ws::HostStringHandle key, ws::HostStringHandle output);
 WSRUNTIME_API int32_t Decrypt_OX_ROZU_(uint32_t requestId, ws::HostStringHandle input,

@@ -25,6 +25,7 @@
 //     kArgumentWarning       an output is null, or a result does not fit its buffer
 //     kNoRequestHandler      the request is not running, or the runtime is down
 //     kInvalidArgument       where said below, or the web server sent more than it announced
+//                            for a text, a block or an array (see ResultCopiers.h for which)
 //     kOutOfMemory           memory is exhausted
 //     kUnexpectedException   the web server's handler threw
 //
@@ -151,8 +152,9 @@ WSRUNTIME_API int32_t GetAuthDetailsForOXWebServer_C_REST_OX_ROZU_(uint32_t requ
                                                                    char** second, char*** third,
                                                                    uint32_t* thirdCount);
 
-/// Both outputs are needed and `*key` must be null, or the result is kInvalidArgument. The key is
-/// binary and has no NUL. After any other result, free `*key`.
+/// Both outputs are needed and `*key` must be null, or the result is kInvalidArgument and nothing
+/// is touched. The key is binary and has no NUL. Start with `*key` null and free it whatever the
+/// result.
 WSRUNTIME_API int32_t GetEncryptKey_C_REST_OX_ROZU_(uint32_t requestId, char** key,
                                                     uint32_t* keyLength);
 

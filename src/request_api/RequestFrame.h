@@ -1,12 +1,11 @@
 #pragma once
 
-#include <cxxabi.h>
-
 #include <array>
 #include <cstdint>
 #include <new>
 #include <string_view>
 
+#include "runtime/CatchAll.h"
 #include "runtime/IRequestAPIHandler.h"
 #include "runtime/RuntimeState.h"
 #include "service_model/Loggers.h"
@@ -62,20 +61,19 @@ private:
 
     Handler* findHandler(uint32_t requestId, StatusChain& status) const;
 
-    // A forced unwind has no exception object, so its handler's reference is null by design.
     template <class Body>
-    __attribute__((no_sanitize("null"))) static int32_t run(const Body& body) {
-        try {
-            StatusChain status = StatusChain::cleared();
-            body(status);
-            return status.code();
-        } catch (const abi::__forced_unwind&) {
-            throw;  // the thread is being cancelled, and holding that up aborts the process
-        } catch (const std::bad_alloc&) {
-            return codes::kOutOfMemory;
-        } catch (...) {
-            return codes::kUnexpectedException;
-        }
+    static int32_t run(const Body& body) {
+        return runtime::catchAllButCancellation(
+            [&]() -> int32_t {
+                try {
+                    StatusChain status = StatusChain::cleared();
+                    body(status);
+                    return status.code();
+                } catch (const std::bad_alloc&) {
+                    return codes::kOutOfMemory;
+                }
+            },
+            [] { return codes::kUnexpectedException; });
     }
 
     const Family& family_;

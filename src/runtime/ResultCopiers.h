@@ -19,9 +19,18 @@
 // and accepts nothing after an error, so a handler may send everything and test the status once. A
 // warning stops nearly every operation too: set one only after the result has been sent.
 //
-// A copier never writes outside the storage it prepared: what does not fit is dropped, with
-// codes::kInvalidArgument. It throws only when a string of its own cannot be allocated, and the
-// handler should let that pass.
+// A copier never writes outside the storage it prepared. Those that prepare it from the
+// announcement drop what goes beyond, with codes::kInvalidArgument: a piece past the announced
+// size, an element past the announced count. They are the copiers of ZELs, which check both (but
+// not the sizes of an uploaded file's texts), and, for C services, those of a text, a block from
+// malloc and an array of texts, and the values of ReadAllFormDataWithMime. The other lists of C
+// services grow as the pieces come and ignore counts and sizes: those of ReadAllRequestVariables,
+// ReadAllSessionVariables, ReadAllFormData and ReadUploadedFilesList, and the keys and MIME types
+// of ReadAllFormDataWithMime. Every copier drops, with kInvalidArgument, a piece for an element
+// that was not announced.
+//
+// A copier throws only when a string of its own cannot be allocated, and the handler should let
+// that pass.
 //
 // A copier lives until the handler's operation returns. The order of the virtual functions is part
 // of the binary interface.

@@ -166,8 +166,9 @@ bool ServiceManager::unload(uint32_t handle, uint32_t patience) {
     return true;
 }
 
-void ServiceManager::unloadAll() noexcept {
-    // This cannot be left half done, so no library's Finalize may throw out of the shutdown.
+void ServiceManager::unloadAll() {
+    // This cannot be left half done, so no library's Finalize may throw out of the shutdown. Only
+    // the cancellation of the calling thread ends it early.
     services_->forEachService([](WebService& service) { service.stopWithoutThrowing(); });
     StatusChain status = StatusChain::cleared();
     ShutdownWebServices(status);

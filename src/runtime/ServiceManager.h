@@ -78,7 +78,8 @@ public:
                             StatusChain& status);
 
     /// Runs a matched request on this thread, in the service that the handler names, and leaves the
-    /// outputs in `vav`. Requests that run at the same time need different ids.
+    /// outputs in `vav`. `handler` must not be null. Requests that run at the same time need
+    /// different ids.
     void RunVAV(IRequestAPIHandler* handler, shared::VAVInfo* vav, unsigned long requestId,
                 StatusChain& status);
 
@@ -93,7 +94,7 @@ public:
 
     /// The first half of destruction, during which services still need the manager: shuts all of
     /// them down and deletes them.
-    WSRUNTIME_LOCAL void unloadAll() noexcept;
+    WSRUNTIME_LOCAL void unloadAll();
 
     // These set no code for an unknown service: they give an empty lease or 0, or leave `out`
     // alone.

@@ -1,5 +1,6 @@
 #include "runtime/WebService.h"
 
+#include "runtime/CatchAll.h"
 #include "runtime/WebServiceDllContainer.h"
 #include "runtime/vav/VAVApplicationServer.h"
 #include "runtime/vav/VAVReferences.h"
@@ -193,15 +194,17 @@ void WebService::StopRequest(StatusChain& status) {
     if (!stopped) traceFailure(*this, trace.where(), "Error stopping web service [%s]");
 }
 
-void WebService::stopWithoutThrowing() noexcept {
-    try {
-        StatusChain status = StatusChain::cleared();
-        StopRequest(status);
-    } catch (...) {
-        traceFailure(*this, "WebService::StopRequest",
-                     "Error when calling finalize on web service [%s]");
-        setServiceState(ServiceState::STOPPING);
-    }
+void WebService::stopWithoutThrowing() {
+    catchAllButCancellation(
+        [this] {
+            StatusChain status = StatusChain::cleared();
+            StopRequest(status);
+        },
+        [this] {
+            traceFailure(*this, "WebService::StopRequest",
+                         "Error when calling finalize on web service [%s]");
+            setServiceState(ServiceState::STOPPING);
+        });
 }
 
 void WebService::PauseRequest(StatusChain& status) {

@@ -41,8 +41,9 @@ public:
     void StopRequest(StatusChain& status);
     void PauseRequest(StatusChain& status);
 
-    /// A StopRequest that traces an exception from the library and goes on.
-    void stopWithoutThrowing() noexcept;
+    /// A StopRequest that traces an exception from the library and goes on. Only the cancellation
+    /// of the calling thread passes.
+    void stopWithoutThrowing();
 
     /// For a VAV service, StopRequest and then abortRuns.
     void HammerStop(StatusChain& status);

@@ -1,5 +1,9 @@
 #include "runtime/WebServiceDllContainer.h"
 
+#include <algorithm>
+#include <string_view>
+
+#include "runtime/CatchAll.h"
 #include "service_model/Loggers.h"
 #include "service_model/StatusCodes.h"
 #include "service_model/VAVInfo.h"
@@ -41,6 +45,18 @@ bool isAbsoluteLibraryPath(const String& path) {
     return osdep::isAbsolutePath(path);
 }
 
+/// Whether the path has a ".." element, through which it could reach outside the service
+/// directory.
+bool climbsOutOfServiceDirectory(const String& path) {
+    const std::wstring_view text = path.view();
+    for (size_t start = 0; start <= text.size();) {
+        const size_t end = std::min(text.find(L'/', start), text.size());
+        if (text.substr(start, end - start) == L"..") return true;
+        start = end + 1;
+    }
+    return false;
+}
+
 bool enteredWithError(const FunctionTraceGuard& trace, const StatusChain& status) {
     if (status.isNotError()) return false;
     TRACE_MESSAGE(tags::kDllContainer, trace.where(), "Error set on function entry.\n");
@@ -69,7 +85,8 @@ WebServiceDllContainer::WebServiceDllContainer(const String& libraryPath,
     : protectedMode_(protectedMode) {
     const FunctionTraceGuard trace(kCalls, "WebServiceDllContainer::WebServiceDllContainer");
     if (enteredWithError(trace, status)) return;
-    if (isAbsoluteLibraryPath(libraryPath)) {
+    // A service's library lies in its own directory, or else on the loader's search path.
+    if (isAbsoluteLibraryPath(libraryPath) || climbsOutOfServiceDirectory(libraryPath)) {
         TRACE_ERROR(runtimeTraceLogger, trace.where(),
                     "Absolute paths to web service library is not supported.\n");
         status.setCode(codes::kCannotLoadLibrary);
@@ -133,12 +150,11 @@ void WebServiceDllContainer::callProtected(const char* operation, StatusChain& s
         entry(arguments...);
         return;
     }
-    try {
-        entry(arguments...);
-    } catch (...) {
-        status.setCode(codes::kUnexpectedException);
-        TraceException(operation);
-    }
+    catchAllButCancellation([&] { entry(arguments...); },
+                            [&] {
+                                status.setCode(codes::kUnexpectedException);
+                                TraceException(operation);
+                            });
 }
 
 void WebServiceDllContainer::TraceException(const char* operation) {

@@ -27,7 +27,8 @@ namespace ws::runtime {
 ///
 /// Any number of threads may be in Run, beside one in any of the others. In protected mode an
 /// exception from one of the five required entries becomes kUnexpectedException; otherwise it
-/// passes to the caller.
+/// passes to the caller. A thread that is cancelled inside an entry unwinds through the container
+/// in both modes.
 class WebServiceDllContainer : private ox::zud::Noncopyable {
 public:
     /// `libraryPath` is relative to `serviceDirectory`. A library that is not there is looked for

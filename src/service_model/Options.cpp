@@ -32,10 +32,14 @@ std::array<OptionRecord, kOptionCount> optionTable = {{
 }};
 
 Options::Options(StatusChain& status) {
-    Load(ox::zud::osdep::joinPath(String(kDirectory), String(kFileName)), status);
+    Load(status);
 }
 
-void Options::Load(const String& path, StatusChain& status) {
+void Options::Load(StatusChain& status) {
+    ReadOptionsFile(ox::zud::osdep::joinPath(String(kDirectory), String(kFileName)), status);
+}
+
+void ReadOptionsFile(const String& path, StatusChain& status) {
     using namespace ox::ini;
     if (status.isError()) return;
 
@@ -43,8 +47,10 @@ void Options::Load(const String& path, StatusChain& status) {
     const bool hasSection = ini != nullptr &&
                             IniFile_Read(ini.get(), ANSIString(path).c_str()) == 0 &&
                             IniFile_SectionExists(ini.get(), kSection) == 1;
-    if (!hasSection) return LoadDefaults(status);
-    for (OptionRecord& record : optionTable) LoadOption(ini.get(), kSection, record, status);
+    if (!hasSection) return Options::LoadDefaults(status);
+    for (OptionRecord& record : optionTable) {
+        Options::LoadOption(ini.get(), kSection, record, status);
+    }
 }
 
 void Options::LoadOption(ox::ini::IniFile* ini, const char* section, OptionRecord& record,

@@ -43,15 +43,21 @@ public:
     explicit Options(StatusChain& status);
     virtual ~Options() = default;
 
-    /// Overwrites every record. A missing file, section or key gives the default, and so, with an
-    /// error line, does an integer beyond 32 bits. None of these is an error in `status`.
-    static void Load(const String& path, StatusChain& status);
+    /// Reads /etc/dudavu/webservices/webservices.ini as ReadOptionsFile does.
+    static void Load(StatusChain& status);
 
 private:
+    friend void ReadOptionsFile(const String& path, StatusChain& status);
+
     static void LoadOption(ox::ini::IniFile* ini, const char* section, OptionRecord& record,
                            StatusChain& status);
     static void LoadDefaults(StatusChain& status);
     static void SetOptionValue(OptionRecord& record, const String& text);
 };
+
+/// Overwrites every record of optionTable from the file at `path`. A missing file, section or key
+/// gives the default, and so, with an error line, does an integer beyond 32 bits. None of these is
+/// an error in `status`.
+void ReadOptionsFile(const String& path, StatusChain& status);
 
 }  // namespace ws::shared

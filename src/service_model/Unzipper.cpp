@@ -143,7 +143,7 @@ void Unzipper::extract(StatusChain& status) {
         TRACE_ERROR(sharedTraceLogger, trace.where(), "Cannot open '%s' or '%s.zip'",
                     narrowArchivePath_.c_str(), narrowArchivePath_.c_str());
         status.setCode(codes::kArchiveError);
-    } else if (createDestinationDirectory(destination_, status); status.isError()) {
+    } else if (createDestinationDirectory(narrowDestination_, status); status.isError()) {
         TRACE_ERROR(sharedTraceLogger, trace.where(), "Error creating the directory '%s', aborting",
                     narrowDestination_.c_str());
     } else {
@@ -200,9 +200,9 @@ void Unzipper::do_extract_currentfile(int32_t index, int32_t count, StatusChain&
 
 void Unzipper::extractDirectory(const Entry& entry, StatusChain& status) {
     try {
-        String name(entry.nameView());
+        ANSIString name(entry.nameView());
         fixDelimiters(name);
-        const String path = osdep::joinPath(destination_, name);
+        const ANSIString path = osdep::joinPath(narrowDestination_, name);
         if (!osdep::isDirectory(path)) createDestinationDirectory(path, status);
     } catch (const osdep::OSException& error) {
         TRACE_ERROR(sharedTraceLogger, kEntryWhere, "%s", error.what());
@@ -221,7 +221,7 @@ void Unzipper::extractFile(const Entry& entry, StatusChain& status) {
     const ANSIString path = narrowDestination_ + name;
     if (!check(entry.open(archive_->get()), "unzOpenCurrentFile", kEntryWhere, status)) return;
 
-    createDestinationDirectory(String(path), status);
+    createDestinationDirectory(path, status);
     ox::zud::FilePtr file(std::fopen(path.c_str(), "wbe"));
     if (file == nullptr) {
         TRACE_ERROR(sharedTraceLogger, kEntryWhere, "error opening %s", path.c_str());
@@ -256,11 +256,10 @@ bool Unzipper::copyEntry(const Entry& entry, std::FILE* file, StatusChain& statu
     return true;
 }
 
-void Unzipper::createDestinationDirectory(const String& path, StatusChain& status) {
+void Unzipper::createDestinationDirectory(const ANSIString& path, StatusChain& status) {
     const FunctionTraceGuard trace(tags::kUnzipperCalls, "Unzipper::createDestinationDirectory");
     const auto fail = [&](const char* reason, int32_t code) {
-        TRACE_ERROR(sharedTraceLogger, trace.where(), "CreateDir %s: %s", ANSIString(path).c_str(),
-                    reason);
+        TRACE_ERROR(sharedTraceLogger, trace.where(), "CreateDir %s: %s", path.c_str(), reason);
         status.setCode(code);
     };
     try {
@@ -271,7 +270,7 @@ void Unzipper::createDestinationDirectory(const String& path, StatusChain& statu
         fail("Exception AccessDenied caught", codes::kArchiveAccessDenied);
     } catch (const exception::ObjectAlreadyExists&) {
         TRACE_MESSAGE(tags::kUnzipper, trace.where(), "CreateDir %s: Directory already exists",
-                      ANSIString(path).c_str());
+                      path.c_str());
     } catch (const std::exception&) {
         fail("Exception is not explicitly handled", codes::kCannotCreateDirectory);
     }

@@ -47,9 +47,11 @@ private:
     void extractDirectory(const Entry& entry, StatusChain& status);
     void extractFile(const Entry& entry, StatusChain& status);
     bool copyEntry(const Entry& entry, std::FILE* file, StatusChain& status);
-    static void createDestinationDirectory(const String& path, StatusChain& status);
+    static void createDestinationDirectory(const ANSIString& path, StatusChain& status);
 
     String destination_;  // ends with "/"
+    // What is created and written. Entry names are added to it as the archive's own bytes, which
+    // need not be text in the locale's character set.
     ANSIString narrowDestination_;
     String archivePath_;
     ANSIString narrowArchivePath_;

@@ -57,6 +57,7 @@ uint32_t StatusItem::itemSerializedSize() const {
 }
 
 void StatusItem::serializeItem(uint8_t*& cursor, const uint8_t* end) const {
+    byteform::requireRoom(cursor, end, itemSerializedSize());
     byteform::write(cursor, end, code_);
     serializeOptional(message_, cursor, end);
 }
@@ -98,6 +99,7 @@ uint32_t StatusChain::serializedSize() const {
 }
 
 void StatusChain::serialize(uint8_t*& cursor, const uint8_t* end) const {
+    byteform::requireRoom(cursor, end, serializedSize());
     serializeItem(cursor, end);
     serializeOptional(chain_, cursor, end);
 }

@@ -42,7 +42,8 @@ public:
     /// Takes over the code and the message, or the lack of one.
     void assignItem(const StatusItem& other);
 
-    // The byte form (see ByteForm.h) is the code and the message's form, empty for none.
+    // The byte form (see ByteForm.h) is the code and the message's form, empty for none. A write
+    // that lacks room writes nothing.
     uint32_t itemSerializedSize() const;
     void serializeItem(uint8_t*& cursor, const uint8_t* end) const;
     void deserializeItem(const uint8_t*& cursor, const uint8_t* end);
@@ -103,8 +104,8 @@ public:
     /// takes any other.
     void merge(const StatusChain& other);
 
-    // The byte form is this item's and then the chain's, empty for none. A read that fails keeps
-    // the item if it got that far.
+    // The byte form is this item's and then the chain's, empty for none. A write that lacks room
+    // writes nothing; a read that fails keeps the item if it got that far.
     uint32_t serializedSize() const;
     void serialize(uint8_t*& cursor, const uint8_t* end) const;
     void deserialize(const uint8_t*& cursor, const uint8_t* end);

@@ -2,7 +2,9 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cstring>
 #include <cwctype>
+#include <functional>
 
 #include "zud/ByteForm.h"
 #include "zud/Exception.h"
@@ -37,6 +39,13 @@ uint32_t bufferSize(uint32_t capacity) {
     return SafeInteger::multiply(SafeInteger::add(capacity, 1), sizeof(Char));
 }
 
+/// Every copy and move of elements goes through here, where the address sanitizer watches it: it
+/// does not see the C library's wide-character copies. The ranges may overlap.
+template <class Char>
+void moveElements(Char* to, const Char* from, size_t count) {
+    if (count != 0) std::memmove(to, from, count * sizeof(Char));
+}
+
 /// A search result of std::basic_string_view; its npos becomes ours.
 uint32_t toIndex(size_t index) {
     return static_cast<uint32_t>(index);
@@ -54,19 +63,6 @@ uint32_t conversionBound(Charset charset, std::string_view text) {
 uint32_t conversionBound(Charset charset, std::wstring_view text) {
     if (charset == Charset::Utf8) return wideToUtf8Size(text.begin(), text.end());
     return wideToMultiByteSize(text.begin(), text.end(), iconvName(charset));
-}
-
-wchar_t* convertFromMultiByte(Charset charset, std::string_view text, wchar_t* out,
-                              wchar_t* outEnd) {
-    if (charset == Charset::Utf8) return Utf8ToWide(text.begin(), text.end(), out, outEnd);
-    multiByteToWide(text.begin(), text.end(), iconvName(charset), out, outEnd);
-    return outEnd;
-}
-
-char* convertToMultiByte(Charset charset, std::wstring_view text, char* out, char* outEnd) {
-    if (charset == Charset::Utf8) return WideToUtf8(text.begin(), text.end(), out, outEnd);
-    wideToMultiByte(text.begin(), text.end(), iconvName(charset), out, outEnd);
-    return outEnd;
 }
 
 int compareFolded(char a, char b) {
@@ -237,6 +233,12 @@ void STRING::makeRoomFor(size_type count) {
 }
 
 STRING_TEMPLATE
+bool STRING::holds(const Char* text) const noexcept {
+    const std::less_equal<const Char*> notAfter;
+    return notAfter(begin_, text) && notAfter(text, capacityEnd_);
+}
+
+STRING_TEMPLATE
 auto STRING::piece(size_type pos, size_type count) const -> View {
     if (pos > size()) throwHere(exception::OutOfRange2("String offset out of range"));
     return view().substr(pos, count);
@@ -259,6 +261,8 @@ STRING& STRING::operator=(const Char* text) {
 STRING_TEMPLATE
 STRING& STRING::assign(const Char* text, size_type length) {
     if (text == begin_) return *this;
+    // Making the capacity fit may move or cut a source in this buffer.
+    if (holds(text)) return assign(StringBase(text, length));
     const View source = viewOf(text, length);
     setCapacity(lengthOf(source));
     setSize(0);
@@ -284,9 +288,10 @@ STRING& STRING::assign(const OtherChar* text, size_type length) {
 STRING_TEMPLATE
 STRING& STRING::append(const Char* text, size_type length) {
     if (text == nullptr) return *this;
-    const bool isOwnText = text == begin_;
+    // A source in this buffer is found again at its offset once growth has moved the buffer.
+    const ptrdiff_t ownOffset = holds(text) ? text - begin_ : -1;
     makeRoomFor(length);
-    View::traits_type::copy(end_, isOwnText ? begin_ : text, length);
+    moveElements(end_, ownOffset >= 0 ? begin_ + ownOffset : text, length);
     setSize(size() + length);
     return *this;
 }
@@ -331,6 +336,21 @@ STRING& STRING::appendConverted(Charset charset, OtherView text) {
     return *this;
 }
 
+STRING_TEMPLATE
+wchar_t* STRING::convertFromMultiByte(Charset charset, std::string_view text, wchar_t* out,
+                                      wchar_t* outEnd) {
+    if (charset == Charset::Utf8) return Utf8ToWide(text.begin(), text.end(), out, outEnd);
+    multiByteToWide(text.begin(), text.end(), iconvName(charset), out, outEnd);
+    return outEnd;
+}
+
+STRING_TEMPLATE
+char* STRING::convertToMultiByte(Charset charset, std::wstring_view text, char* out, char* outEnd) {
+    if (charset == Charset::Utf8) return WideToUtf8(text.begin(), text.end(), out, outEnd);
+    wideToMultiByte(text.begin(), text.end(), iconvName(charset), out, outEnd);
+    return outEnd;
+}
+
 /// The room for the conversion's bound must be there.
 STRING_TEMPLATE
 void STRING::convertAtEnd(Charset charset, OtherView text) {
@@ -348,7 +368,7 @@ void STRING::convertAtEnd(Charset charset, OtherView text) {
 STRING_TEMPLATE
 STRING& STRING::erase(size_type pos, size_type count, int shrink) {
     const size_type cut = lengthOf(piece(pos, count));
-    View::traits_type::move(begin_ + pos, begin_ + pos + cut, size() - pos - cut);
+    moveElements(begin_ + pos, begin_ + pos + cut, size() - pos - cut);
     setSize(size() - cut);
     if (shrink == 1) trimBuffer();
     return *this;
@@ -384,8 +404,8 @@ STRING& STRING::replace(size_type pos, size_type count, const StringBase& other,
 
     const size_type newSize = size() - cut + put;
     if (put > cut) setCapacity(newSize);
-    View::traits_type::move(begin_ + pos + put, begin_ + pos + cut, size() - pos - cut);
-    source.copy(begin_ + pos, put);
+    moveElements(begin_ + pos + put, begin_ + pos + cut, size() - pos - cut);
+    moveElements(begin_ + pos, source.data(), put);
     setSize(newSize);
     if (put < cut) trimBuffer();
     return *this;
@@ -406,7 +426,9 @@ STRING STRING::substring(size_type pos, size_type count) const {
 
 STRING_TEMPLATE
 auto STRING::copy(Char* destination, size_type count, size_type pos) const -> size_type {
-    return toIndex(piece(pos, count).copy(destination, count));
+    const View source = piece(pos, count);
+    moveElements(destination, source.data(), source.size());
+    return lengthOf(source);
 }
 
 // Searching

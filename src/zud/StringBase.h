@@ -105,8 +105,8 @@ public:
     /// cutting a text that is longer.
     void setCapacity(size_type count);
 
-    // A source may be this string from its first character on, but must not begin elsewhere in it.
-    // Assigning such a source changes nothing.
+    // A source may lie in this string's own buffer, and is then read as if it had been copied
+    // first. Assigning from this string's first character changes nothing.
     StringBase& assign(const Char* text, size_type length);
     StringBase& assign(const Char* text);
     StringBase& assign(const StringBase& other);
@@ -204,6 +204,13 @@ private:
     }
     static constexpr Charset kCharset = charsetWith<wchar_t>();
 
+    // The cores of every conversion between the widths: they convert into [out, outEnd), which
+    // must hold the conversion's bound, and return the end of what they wrote.
+    static wchar_t* convertFromMultiByte(Charset charset, std::string_view text, wchar_t* out,
+                                         wchar_t* outEnd);
+    static char* convertToMultiByte(Charset charset, std::wstring_view text, char* out,
+                                    char* outEnd);
+
     /// An empty string with room for exactly this many characters.
     struct Capacity {
         size_type count;
@@ -220,6 +227,8 @@ private:
     void grow(size_type needed);
     void trimBuffer() noexcept;
     void makeRoomFor(size_type count);
+    /// Whether `text` points into this string's buffer, its terminator included.
+    bool holds(const Char* text) const noexcept;
     View piece(size_type pos, size_type count) const;
 
     static constexpr void pinLayout() {

@@ -9,6 +9,7 @@
 #include <utility>
 
 #include "engine/Countdown.h"
+#include "engine/Engines.h"
 #include "engine/Internals.h"
 
 namespace kzengine {
@@ -115,6 +116,7 @@ size_t failedEntry() {
 
 void reset() {
     forgetZELs();
+    forgetUnloadedEngines();
     setTableVersion(kLatestTableVersion);
     failNthCall(0);
     for (auto& count : calls) count = 0;

@@ -10,8 +10,9 @@
 #include "engine/MemoryManager.h"
 #include "host_bridge/CInterfaceFunctionTable.h"
 
-// How a test inspects and breaks the stand-in engine. A process has one engine, whether it is
-// reached through libkzrt.so.17.0 or through the host program. Everything here is thread-safe.
+// How a test inspects and breaks the stand-in engine. Each engine library that is loaded, and the
+// engine of a host program, is an engine of its own, with its own table and refnums; what is said
+// here of "the engine" holds for all of them. Everything here is thread-safe.
 
 namespace kzengine {
 
@@ -24,13 +25,33 @@ inline constexpr int32_t kLatestTableVersion = 46;
 inline constexpr ws::bridge::PropertyId kLabelAttr = 9100;
 inline constexpr ws::bridge::MethodId kNewItemMethod = 9101;
 
-KZENGINE_API const ws::bridge::CInterfaceFunctionTable* table();
+/// Makes an engine for an engine library that is being loaded. Null when too many are loaded.
+KZENGINE_API const ws::bridge::CInterfaceFunctionTable* loadEngine();
 
-/// Only while nothing else uses the table.
+/// Its library is being unloaded. What the engine left behind is still counted.
+KZENGINE_API void unloadEngine(const ws::bridge::CInterfaceFunctionTable* table);
+
+/// What the getter of an engine library keeps: an engine that lives as long as the library.
+class EngineOfLibrary {
+public:
+    EngineOfLibrary() : table_(loadEngine()) {}
+    EngineOfLibrary(const EngineOfLibrary&) = delete;
+    EngineOfLibrary& operator=(const EngineOfLibrary&) = delete;
+    ~EngineOfLibrary() { unloadEngine(table_); }
+
+    const ws::bridge::CInterfaceFunctionTable* table() const { return table_; }
+
+private:
+    const ws::bridge::CInterfaceFunctionTable* table_;
+};
+
+/// Sets the version of every engine's table, and of the engines loaded from now on. Only while
+/// nothing else uses the tables.
 KZENGINE_API void setTableVersion(int32_t version);
 
-/// Forgets the ZELs given to define(), the failures, the counts of calls and the misuses, and goes
-/// back to the latest table version. What is live stays so.
+/// Forgets the ZELs given to define(), the failures, the counts of calls, the misuses and the
+/// unloaded engines that left nothing behind, and goes back to the latest table version. What is
+/// live stays so.
 KZENGINE_API void reset();
 
 // Looking
@@ -54,8 +75,11 @@ size_t callsOf(ws::bridge::Entry<N, F>) {
 }
 KZENGINE_API size_t totalCalls();
 
+// In all engines, or in the engine loaded in that table.
 KZENGINE_API size_t liveInstances();
+KZENGINE_API size_t liveInstances(const ws::bridge::CInterfaceFunctionTable* engine);
 KZENGINE_API size_t liveRefnums();
+KZENGINE_API size_t liveRefnums(const ws::bridge::CInterfaceFunctionTable* engine);
 
 /// References to class objects, those held by data and those lent to the runtime.
 KZENGINE_API size_t liveObjects();
@@ -64,7 +88,7 @@ KZENGINE_API size_t liveObjects();
 /// close, closing a VAV that runs or releasing an object twice. A made-up refnum is only an error.
 KZENGINE_API std::vector<std::string> misuses();
 
-/// What the last instance was opened with; empty for none.
+/// What the last instance of any engine was opened with; empty for none.
 KZENGINE_API std::string configurationPath();
 
 struct Context {
@@ -80,6 +104,7 @@ KZENGINE_API std::vector<Context> contexts();
 
 struct OpenVAV {
     std::string path;  // or the name it was opened by
+    std::string name;  // the name handle given to the open; empty for none
     std::string context;
     uint32_t options;
     bool prepared;

@@ -82,20 +82,6 @@ int32_t refuseBadHandle() {
     return kBadArgument;
 }
 
-std::string_view errorText(int32_t code) {
-    switch (code) {
-        case kBadArgument: return "An argument is invalid.";
-        case kMemoryFull: return "Memory is full.";
-        case kNotFound: return "Not found.";
-        case kGenericError: return "Something went wrong.";
-        case kNotSupported: return "Not supported.";
-        case kBadRefnum: return "The refnum is invalid.";
-        case kAborted: return "The VAV was aborted.";
-        case kWrongState: return "The VAV is not in a state for this.";
-        default: return {};
-    }
-}
-
 }  // namespace
 
 namespace memory {

@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string_view>
 
 /// Marks what the stand-in engine offers to host programs and to modules of ZELs.
 #define KZENGINE_API __attribute__((visibility("default")))
@@ -14,17 +15,34 @@
 
 namespace kzengine {
 
-/// The stand-in's error codes. GGetOneErrorCode has a text for these and for no others.
+/// The stand-in's error codes. GGetOneErrorCode has a text for these and for no others. Those of
+/// its refusals differ from every code that the runtime gives itself, so that a test can tell who
+/// answered.
 enum Error : int32_t {
-    kBadArgument = 1,    // "An argument is invalid."
-    kMemoryFull = 2,     // "Memory is full."
-    kNotFound = 7,       // "Not found."
-    kGenericError = 42,  // "Something went wrong."
-    kNotSupported = 53,  // "Not supported."
-    kBadRefnum = 9001,   // "The refnum is invalid."
-    kAborted = 9002,     // "The VAV was aborted."
-    kWrongState = 9003,  // "The VAV is not in a state for this."
+    kMemoryFull = 2,       // "Memory is full."
+    kNotFound = 7,         // "Not found."
+    kBadRefnum = 9001,     // "The refnum is invalid."
+    kAborted = 9002,       // "The VAV was aborted."
+    kWrongState = 9003,    // "The VAV is not in a state for this."
+    kBadArgument = 9004,   // "An argument is invalid."
+    kNotSupported = 9005,  // "Not supported."
+    kGenericError = 9006,  // "Something went wrong."
 };
+
+/// The text of one of the codes above; empty for any other.
+inline std::string_view errorText(int32_t code) {
+    switch (code) {
+        case kMemoryFull: return "Memory is full.";
+        case kNotFound: return "Not found.";
+        case kBadRefnum: return "The refnum is invalid.";
+        case kAborted: return "The VAV was aborted.";
+        case kWrongState: return "The VAV is not in a state for this.";
+        case kBadArgument: return "An argument is invalid.";
+        case kNotSupported: return "Not supported.";
+        case kGenericError: return "Something went wrong.";
+        default: return {};
+    }
+}
 
 namespace memory {
 

@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "engine/Control.h"
+#include "engine/Engines.h"
 #include "engine/Handles.h"
 #include "engine/Internals.h"
 #include "engine/VAV.h"
@@ -16,30 +17,21 @@ namespace {
 
 using namespace ws::bridge;
 using references::Kind;
+using references::Reference;
+using references::Registry;
 
-struct Reference {
-    explicit operator bool() const { return kind != Kind::kNone; }
+/// What the runtime opens every engine instance as.
+constexpr int32_t kEngineKind = 2;
 
-    Kind kind = Kind::kNone;
-    std::shared_ptr<Context> context = nullptr;
-    std::shared_ptr<VAV> vav = nullptr;
-    int32_t label = 0;  // of a project or an item
-};
-
-/// Numbers are never given out twice, so one in the range that is not live has been closed.
-struct Registry {
-    static constexpr Refnum kFirst = 0x100000;
-
-    std::mutex mutex;  // guards all of this and the properties of every Context
-    std::map<Refnum, Reference> live;
-    Refnum next = kFirst;
-    Context mainContext;
-    std::string configurationPath;
-};
-
+/// The refnums of the engine whose entry runs.
 Registry& registry() {
-    return immortal<Registry>();
+    return currentEngine().registry;
 }
+
+struct Configuration {
+    std::mutex mutex;
+    std::string path;  // guarded by mutex
+};
 
 Reference mainApp() {
     return {Kind::kApp, {std::shared_ptr<void>(), &registry().mainContext}};
@@ -51,22 +43,30 @@ Refnum add(Reference reference) {
     return registry().next++;
 }
 
-/// Refnum 0 is the main context's application.
+/// A made-up number, which bears no engine's mark, is not.
+bool isOfAnotherEngine(Refnum refnum) {
+    const Refnum mark = refnum / kSlotMark;
+    return mark != 0 && mark <= kEngineSlots && mark != registry().first / kSlotMark;
+}
+
+/// Refnum 0 names nothing.
 Reference find(Refnum refnum, Kind kind) {
-    if (refnum == 0 && kind == Kind::kApp) return mainApp();
     const std::lock_guard lock(registry().mutex);
     const auto found = registry().live.find(refnum);
     if (found != registry().live.end()) {
         if (found->second.kind == kind) return found->second;
         reportMisuse("a refnum was used as one of another kind");
-    } else if (refnum >= Registry::kFirst && refnum < registry().next) {
+    } else if (isOfAnotherEngine(refnum)) {
+        reportMisuse("a refnum of another engine was used");
+    } else if (refnum / kSlotMark == registry().first / kSlotMark && refnum < registry().next) {
         reportMisuse("a refnum was used after its close");
     }
     return {};
 }
 
+/// Closing application 0 is the last step of creating a context without one.
 int32_t close(Refnum& refnum, Kind kind) {
-    if (refnum == 0) return 0;
+    if (refnum == 0) return kind == Kind::kApp ? 0 : int32_t{kBadRefnum};
     const Reference reference = find(refnum, kind);  // destroyed after the lock is gone
     if (!reference) return kBadRefnum;
     if (reference.vav && reference.vav->isRunning()) reportMisuse("a VAV was closed while it ran");
@@ -77,12 +77,23 @@ int32_t close(Refnum& refnum, Kind kind) {
     return 0;
 }
 
-size_t countIf(bool isInstance) {
-    const std::lock_guard lock(registry().mutex);
+size_t countIf(Registry& engine, bool isInstance) {
+    const std::lock_guard lock(engine.mutex);
     size_t count = 0;
-    for (const auto& [refnum, reference] : registry().live) {
+    for (const auto& [refnum, reference] : engine.live) {
         if ((reference.kind == Kind::kInstance) == isInstance) ++count;
     }
+    return count;
+}
+
+size_t countIf(const CInterfaceFunctionTable* table, bool isInstance) {
+    Engine* engine = engineOf(table);
+    return engine == nullptr ? 0 : countIf(engine->registry, isInstance);
+}
+
+size_t countInAll(bool isInstance) {
+    size_t count = 0;
+    forEachEngine([&](Engine& engine) { count += countIf(engine.registry, isInstance); });
     return count;
 }
 
@@ -158,37 +169,50 @@ int32_t releaseObjects(void** arguments) {
 }  // namespace
 
 size_t liveInstances() {
-    return countIf(true);
+    return countInAll(true);
+}
+
+size_t liveInstances(const CInterfaceFunctionTable* engine) {
+    return countIf(engine, true);
 }
 
 size_t liveRefnums() {
-    return countIf(false);
+    return countInAll(false);
+}
+
+size_t liveRefnums(const CInterfaceFunctionTable* engine) {
+    return countIf(engine, false);
 }
 
 std::string configurationPath() {
-    const std::lock_guard lock(registry().mutex);
-    return registry().configurationPath;
+    auto& configuration = immortal<Configuration>();
+    const std::lock_guard lock(configuration.mutex);
+    return configuration.path;
 }
 
 std::vector<Context> contexts() {
     std::vector<Context> result;
-    std::set<const Context*> seen{nullptr, &registry().mainContext};
-    const std::lock_guard lock(registry().mutex);
-    for (const auto& [refnum, reference] : registry().live) {
-        if (seen.insert(reference.context.get()).second) result.push_back(*reference.context);
-    }
+    forEachEngine([&](Engine& engine) {
+        std::set<const Context*> seen{nullptr, &engine.registry.mainContext};
+        const std::lock_guard lock(engine.registry.mutex);
+        for (const auto& [refnum, reference] : engine.registry.live) {
+            if (seen.insert(reference.context.get()).second) result.push_back(*reference.context);
+        }
+    });
     return result;
 }
 
 std::vector<OpenVAV> openVAVs() {
     std::vector<OpenVAV> result;
-    const std::lock_guard lock(registry().mutex);
-    for (const auto& [refnum, reference] : registry().live) {
-        if (VAV* vav = reference.vav.get()) {
-            result.push_back({vav->path(), reference.context->name, vav->options(),
-                              vav->isPrepared(), vav->isRunning()});
+    forEachEngine([&](Engine& engine) {
+        const std::lock_guard lock(engine.registry.mutex);
+        for (const auto& [refnum, reference] : engine.registry.live) {
+            if (VAV* vav = reference.vav.get()) {
+                result.push_back({vav->path(), vav->name(), reference.context->name, vav->options(),
+                                  vav->isPrepared(), vav->isRunning()});
+            }
         }
-    }
+    });
     return result;
 }
 
@@ -198,10 +222,16 @@ int32_t openEngine(EngineInstance* instance, int32_t a, int32_t b) {
     return openConfiguredEngine(instance, a, b, "");
 }
 
-int32_t openConfiguredEngine(EngineInstance* instance, int32_t, int32_t, const char* configPath) {
+int32_t openConfiguredEngine(EngineInstance* instance, int32_t kind, int32_t flags,
+                             const char* configPath) {
+    if (kind != kEngineKind || flags != 0) {
+        reportMisuse("an engine was opened with a kind other than 2 or with flags");
+        return kBadArgument;
+    }
     {
-        const std::lock_guard lock(registry().mutex);
-        registry().configurationPath = configPath;
+        auto& configuration = immortal<Configuration>();
+        const std::lock_guard lock(configuration.mutex);
+        configuration.path = configPath;
     }
     *instance = add({Kind::kInstance});
     return 0;
@@ -250,10 +280,14 @@ int32_t setAppProperty(Refnum refnum, PropertyId property, const void* value, ch
 }
 
 int32_t invokeAppMethod(Refnum refnum, MethodId method, int32_t count, void** arguments, char*) {
+    // A context may be created without an application, as an open does after attaching by name
+    // failed and left it none.
+    const bool creates = method == kAppCreateContextMethod && count == 5;
+    if (refnum == 0 && creates) return createContext(arguments);
     const Reference app = find(refnum, Kind::kApp);
     if (!app) return kBadRefnum;
     if (method == kAppAttachContextMethod && count == 2) return attachContext(app, arguments);
-    if (method == kAppCreateContextMethod && count == 5) return createContext(arguments);
+    if (creates) return createContext(arguments);
     if (method == kAppGetFileVersionMethod && count == 3) return getFileVersion(arguments);
     if (method == kAppReleaseObjectsMethod && count == 2) return releaseObjects(arguments);
     return kNotSupported;
@@ -270,13 +304,17 @@ TypeDescriptor methodArgType(Refnum refnum, MethodId method, int32_t index) {
     return known && find(refnum, Kind::kApp) ? &objectListType() : nullptr;
 }
 
-int32_t openVAV(Refnum appRefnum, const char* path, HostStringHandle, uint32_t options,
+int32_t openVAV(Refnum appRefnum, const char* path, HostStringHandle name, uint32_t options,
                 Refnum* refnum, TerminalSlot** slots, ConnTypeHandle* connType, char*) {
+    if (name != nullptr && (*name == nullptr || (*name)->length < 0)) {
+        reportMisuse("a VAV was opened with a name that is no string");
+        return kBadArgument;
+    }
     const Reference app = find(appRefnum, Kind::kApp);
     if (!app) return kBadRefnum;
     std::shared_ptr<const ZEL> zel = findZEL(path);
     if (zel == nullptr) return kNotFound;
-    auto vav = std::make_shared<VAV>(std::move(zel), path, options);
+    auto vav = std::make_shared<VAV>(std::move(zel), path, viewOfHandle(name), options);
     if (slots != nullptr && connType != nullptr) vav->prepare(*slots, *connType);
     *refnum = add({Kind::kVAV, app.context, std::move(vav)});
     return 0;
@@ -322,7 +360,11 @@ int32_t preCallVAV(Refnum refnum) {
     });
 }
 
-int32_t callVAV(Refnum refnum, Word, Word, char*) {
+int32_t callVAV(Refnum refnum, Word a, Word b, char*) {
+    if (a != 0 || b != 0) {
+        reportMisuse("a VAV was called with arguments other than 0");
+        return kBadArgument;
+    }
     return withVAV(refnum, [](const Reference& found) { return found.vav->run(); });
 }
 

@@ -1,7 +1,12 @@
 #pragma once
 
 #include <cstdint>
+#include <map>
+#include <memory>
+#include <mutex>
 
+#include "engine/Control.h"
+#include "engine/VAV.h"
 #include "host_bridge/CInterfaceFunctionTable.h"
 
 // The entries that deal with engine instances and refnums, with the table's signatures. They may
@@ -12,6 +17,36 @@ namespace kzengine::references {
 using namespace ws::bridge;
 
 enum class Kind { kNone, kInstance, kApp, kVAV, kProject, kProjectItem };
+
+struct Reference {
+    explicit operator bool() const { return kind != Kind::kNone; }
+
+    Kind kind = Kind::kNone;
+    std::shared_ptr<Context> context = nullptr;
+    std::shared_ptr<VAV> vav = nullptr;
+    int32_t label = 0;  // of a project or an item
+};
+
+/// The refnums of one engine. Numbers are never given out twice, so one in the range that is not
+/// live has been closed.
+struct Registry {
+    explicit Registry(Refnum firstRefnum) : first(firstRefnum), next(firstRefnum) {}
+
+    Refnum unusedRefnum() {
+        const std::lock_guard lock(mutex);
+        return next;
+    }
+    bool isEmpty() {
+        const std::lock_guard lock(mutex);
+        return live.empty();
+    }
+
+    std::mutex mutex;  // guards all of this and the properties of every Context of the engine
+    std::map<Refnum, Reference> live;
+    const Refnum first;
+    Refnum next;
+    Context mainContext;
+};
 
 int32_t openEngine(EngineInstance* instance, int32_t, int32_t);
 int32_t openConfiguredEngine(EngineInstance* instance, int32_t, int32_t, const char* configPath);

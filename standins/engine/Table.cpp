@@ -1,14 +1,20 @@
 // The call-in table: the entries that work on data, and the gate in front of every entry.
 
+#include <algorithm>
+#include <array>
 #include <concepts>
 #include <cstring>
+#include <string_view>
+#include <tuple>
 #include <type_traits>
 #include <utility>
 
 #include "engine/Control.h"
+#include "engine/Engines.h"
 #include "engine/Handles.h"
 #include "engine/Internals.h"
 #include "engine/References.h"
+#include "host_bridge/KZCIntFunctions.h"
 
 namespace kzengine {
 namespace {
@@ -152,6 +158,36 @@ int32_t adoptClassInput(void* data, TypeDescriptor type) {
 
 // The gate
 
+/// The first table version of a release's wrapper.
+template <class Functions>
+constexpr int32_t kFirstVersionOf = 1;
+template <class Base, int32_t kVersion>
+constexpr int32_t kFirstVersionOf<ReleaseFunctions<Base, kVersion>> = kVersion;
+
+/// The first table version that has the entry. An older table ends before it.
+constexpr int32_t firstVersionOf(size_t entry) {
+    using namespace entries;
+    if (entry == kCallVAV2017.kNumber) return kFirstVersionOf<KZCIntFunctions2017>;
+    if (entry == kOpenConfiguredEngine.kNumber) return versions::kConfiguredEngine;
+    if (entry >= kGetClassObjectRef.kNumber && entry <= kAdoptClassInput.kNumber) {
+        return kFirstVersionOf<KZCIntFunctions2010>;
+    }
+    if (entry >= kGetProjectPropertyType.kNumber && entry <= kIsWrappedType.kNumber) {
+        return kFirstVersionOf<KZCIntFunctions90>;
+    }
+    if (entry == kPathFromCString.kNumber) return versions::kPathFromCString;
+    if (entry == kOpenVAVRefByName.kNumber || entry == kOpenVAVRef.kNumber) {
+        return versions::kOpenByName;
+    }
+    if (entry >= kGetArrayElementPtr.kNumber && entry <= kGetNumericKind.kNumber) {
+        return versions::kTypeQueries;
+    }
+    if (entry >= kAppEntry60.kNumber && entry <= kPathFromCString.kNumber) {
+        return kFirstVersionOf<KZCIntFunctions80>;
+    }
+    return 1;
+}
+
 /// What an entry still does when a test makes it fail.
 enum class WhenFailed { kDoesNothing, kDoesItsWork };
 
@@ -178,10 +214,33 @@ Result unsupported(Arguments...) {
     return failure<Result, std::is_same_v<Result, int32_t>>(kNotSupported);
 }
 
+/// The error buffer is the last argument of every entry that has one.
+template <class... Arguments>
+char* errorBufferAmong(Arguments... arguments) {
+    if constexpr (sizeof...(Arguments) > 0) {
+        const auto last = std::get<sizeof...(Arguments) - 1>(std::tuple{arguments...});
+        if constexpr (std::is_same_v<decltype(last), char* const>) return last;
+    }
+    return nullptr;
+}
+
+/// Writes the whole buffer, so that one that is too short shows.
+void describeFailure(int32_t code, char* buffer) {
+    if (buffer == nullptr) return;
+    std::string_view text = errorText(code);
+    if (text.empty()) text = errorText(kGenericError);
+    std::memset(buffer, 0, kErrorBufferSize);
+    text.copy(buffer, kErrorBufferSize - 1);
+}
+
 template <size_t N, bool kIsStatus, auto kBody, WhenFailed kWhenFailed, class Result,
           class... Arguments>
-Result gate(Arguments... arguments) noexcept {
+Result answer(const Engine& engine, Arguments... arguments) noexcept {
     try {
+        if (engine.table.version() < firstVersionOf(N)) {
+            reportMisuse("an entry beyond the table's version was called");
+            return failure<Result, kIsStatus>(kNotSupported);
+        }
         const int32_t code = admitCall(N, idAmong(arguments...));
         if (code == 0) return kBody(arguments...);
         if (kWhenFailed == WhenFailed::kDoesItsWork) kBody(arguments...);
@@ -193,13 +252,32 @@ Result gate(Arguments... arguments) noexcept {
     }
 }
 
-/// The words of the entries that the runtime never calls are null.
-struct Table : CInterfaceFunctionTable {
-    Table() : CInterfaceFunctionTable{{kLatestTableVersion}} {
+/// Entry N of the engine in slot K.
+template <size_t K, size_t N, bool kIsStatus, auto kBody, WhenFailed kWhenFailed, class Result,
+          class... Arguments>
+Result gate(Arguments... arguments) noexcept {
+    const EngineScope scope(K);
+    if constexpr (kIsStatus) {
+        const Result result =
+            answer<N, kIsStatus, kBody, kWhenFailed, Result>(scope.engine(), arguments...);
+        if (result != 0) describeFailure(result, errorBufferAmong(arguments...));
+        return result;
+    } else {
+        return answer<N, kIsStatus, kBody, kWhenFailed, Result>(scope.engine(), arguments...);
+    }
+}
+
+/// Fills the table of slot K. The words of the entries that the runtime never calls are null.
+template <size_t K>
+struct Table {
+    explicit Table(CInterfaceFunctionTable& table) : words(table.words) {
+        std::fill(std::begin(words), std::end(words), Word{0});
         installReferences();
         installProjects();
         installData();
     }
+
+    Word (&words)[CInterfaceFunctionTable::kWordCount];
 
     template <auto kBody, WhenFailed kWhenFailed = WhenFailed::kDoesNothing,
               template <size_t, class> class Kind, size_t N, class Result, class... Arguments>
@@ -207,8 +285,8 @@ struct Table : CInterfaceFunctionTable {
         static_assert(std::is_same_v<decltype(kBody), Result (*)(Arguments...)>);
         constexpr bool kIsStatus =
             std::is_same_v<decltype(entry), StatusEntry<N, Result(Arguments...)>>;
-        words[N] =
-            reinterpret_cast<Word>(&gate<N, kIsStatus, kBody, kWhenFailed, Result, Arguments...>);
+        words[N] = reinterpret_cast<Word>(
+            &gate<K, N, kIsStatus, kBody, kWhenFailed, Result, Arguments...>);
     }
 
     template <auto kBody, class Entry>
@@ -226,7 +304,8 @@ struct Table : CInterfaceFunctionTable {
     void installData();
 };
 
-void Table::installReferences() {
+template <size_t K>
+void Table<K>::installReferences() {
     using namespace entries;
     using namespace references;
     install<openEngine>(kOpenEngine);
@@ -260,7 +339,8 @@ void Table::installReferences() {
     installUnsupported(kGetVAVMethodArgType);
 }
 
-void Table::installProjects() {
+template <size_t K>
+void Table<K>::installProjects() {
     using namespace entries;
     using namespace references;
     using Project = ProjectEntries<Kind::kProject>;
@@ -281,7 +361,8 @@ void Table::installProjects() {
     installUnfailing<closeProjectItem>(kCloseProjectItem);
 }
 
-void Table::installData() {
+template <size_t K>
+void Table<K>::installData() {
     using namespace entries;
     install<terminalType>(kGetTerminalType);
     install<numericKind>(kGetNumericKind);
@@ -310,14 +391,16 @@ void Table::installData() {
     install<adoptClassInput>(kAdoptClassInput);
 }
 
-}  // namespace
-
-const CInterfaceFunctionTable* table() {
-    return &immortal<Table>();
+template <size_t... K>
+constexpr auto fillers(std::index_sequence<K...>) {
+    return std::array{+[](CInterfaceFunctionTable& table) { Table<K>{table}; }...};
 }
 
-void setTableVersion(int32_t version) {
-    immortal<Table>().words[0] = static_cast<Word>(version);
+}  // namespace
+
+void fillTable(size_t slot, CInterfaceFunctionTable& table) {
+    static constexpr auto kFillers = fillers(std::make_index_sequence<kEngineSlots>());
+    kFillers.at(slot)(table);
 }
 
 }  // namespace kzengine

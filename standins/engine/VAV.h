@@ -17,11 +17,13 @@ namespace kzengine {
 /// One opened ZEL, with terminal data of its own while it is prepared. Thread-safe.
 class VAV {
 public:
-    VAV(std::shared_ptr<const ZEL> zel, std::string_view path, uint32_t options)
-        : zel_(std::move(zel)), path_(path), options_(options) {}
+    VAV(std::shared_ptr<const ZEL> zel, std::string_view path, std::string_view name,
+        uint32_t options)
+        : zel_(std::move(zel)), path_(path), name_(name), options_(options) {}
 
     const ZEL& zel() const { return *zel_; }
     const std::string& path() const { return path_; }
+    const std::string& name() const { return name_; }
     uint32_t options() const { return options_; }
     bool isPrepared();
     bool isRunning();
@@ -53,6 +55,7 @@ private:
 
     const std::shared_ptr<const ZEL> zel_;
     const std::string path_;
+    const std::string name_;
     const uint32_t options_;
 
     std::mutex mutex_;  // guards what follows; terminals_ does not change during a run

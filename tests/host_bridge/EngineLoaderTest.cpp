@@ -97,7 +97,7 @@ TEST_F(EngineLoader, ARunTimeIsSharedAndTheLastReleaseUnloadsIt) {
         {
             const Acquired first("17.0");
             ASSERT_NE(first.functions, nullptr);
-            EXPECT_EQ(first.functions->table(), kzengine::table());
+            EXPECT_EQ(kzengine::liveInstances(first.functions->table()), 1U);
             {
                 const Acquired second("17.0");
                 EXPECT_EQ(second.functions, first.functions);
@@ -124,7 +124,7 @@ TEST_F(EngineLoader, ModeAndExactVersionSetRunTimesApartExceptByFile) {
     EXPECT_EQ(byOtherFile.functions, byFile.functions);
     EXPECT_STREQ(FindRuntimeLib(byFile.functions)->version, "");
 
-    const KZCIntFunctions stranger(kzengine::table());
+    const KZCIntFunctions stranger(byFile.functions->table());
     EXPECT_EQ(FindRuntimeLib(&stranger), nullptr);
     ReleaseCIntFunctions(&stranger);
     EXPECT_EQ(kzengine::liveInstances(), 4U);
@@ -154,10 +154,11 @@ TEST_F(EngineLoader, WhatIsStillLoadedIsClosedAtExit) {
     install(kFallback);
     const auto leaveLoaded = [] {
         // The registry goes after every atexit handler, so only the engine can report its close.
-        auto& table = const_cast<CInterfaceFunctionTable&>(*kzengine::table());
+        const KZCIntFunctions* functions =
+            GetCIntFunctions("17.0", LoadMode::kByVersion, nullptr, nullptr, nullptr, false);
+        auto& table = const_cast<CInterfaceFunctionTable&>(*functions->table());
         table.words[entries::kCloseEngine.kNumber] =
             reinterpret_cast<Word>(+[](EngineInstance) -> int32_t { _exit(7); });
-        GetCIntFunctions("17.0", LoadMode::kByVersion, nullptr, nullptr, nullptr, false);
         std::exit(0);
     };
     EXPECT_EXIT(leaveLoaded(), testing::ExitedWithCode(7), "");
@@ -355,6 +356,7 @@ TEST_F(EngineLoader, ManagerUtilitiesReachTheManagersEntries) {
         EXPECT_EQ(enabled, setting);
     }
     EXPECT_EQ(IsBackwardCompatibleLoadEnabled(nullptr), -1);
+    EXPECT_EQ(GetKZVersion(0, nullptr, 5), -1);
 
     char version[] = "....";
     EXPECT_EQ(GetKZVersion(0, version, 4), -2);

@@ -35,18 +35,18 @@ using testing::Field;
 
 constexpr int32_t kRefusal = 1234;
 
-/// Puts a function in the place of one of the engine's entries for as long as it lives.
+/// Puts a function in the place of one of an engine's entries for as long as it lives.
 template <size_t N, class F>
 class Replacement {
 public:
-    Replacement(Entry<N, F>, std::type_identity_t<F*> function)
-        : original_(std::exchange(word(), reinterpret_cast<Word>(function))) {}
+    Replacement(const I_KZRef& engineOf, Entry<N, F>, std::type_identity_t<F*> function)
+        : word_(const_cast<Word&>(engineOf.GetCIntFuncTable()->words[N])),
+          original_(std::exchange(word_, reinterpret_cast<Word>(function))) {}
     Replacement(const Replacement&) = delete;
-    ~Replacement() { word() = original_; }
+    ~Replacement() { word_ = original_; }
 
 private:
-    static Word& word() { return const_cast<Word&>(kzengine::table()->words[N]); }
-
+    Word& word_;
     Word original_;
 };
 
@@ -97,8 +97,8 @@ protected:
     /// A refnum that is the caller's to close.
     Refnum openRefnum(const RefPtr<I_AppRef>& app) const {
         Refnum vav = 0;
-        EXPECT_EQ(engine_.OpenVAVRef(refnumOf(app), "/x/Twice.vav", nullptr, 0, &vav, nullptr,
-                                     nullptr, nullptr),
+        EXPECT_EQ(KZCIntFunctions(app.get()).OpenVAVRef(refnumOf(app), "/x/Twice.vav", nullptr, 0,
+                                                        &vav, nullptr, nullptr, nullptr),
                   0);
         return vav;
     }
@@ -121,7 +121,6 @@ protected:
         return error_;
     }
 
-    const KZCIntFunctions engine_{kzengine::table()};
     int32_t error_ = -1;
 };
 
@@ -177,8 +176,11 @@ TEST_F(HostReferences, EachFactoryTakesItsOwnRoad) {
         EXPECT_EQ(vav->GetContextFlag(), expected[i].contextFlag);
         EXPECT_STREQ(vav->GetRuntimeLib()->version, expected[i].version);
         EXPECT_EQ(vav->GetRuntimeHandle(), apps[i]->GetRuntimeLib()->dlHandle);
-        EXPECT_EQ(KZCIntFunctions(vav.get()).table(), kzengine::table());
+        EXPECT_EQ(KZCIntFunctions(vav.get()).table(), apps[i]->GetCIntFuncTable());
     }
+    EXPECT_EQ(apps[0]->GetCIntFuncTable(), apps[1]->GetCIntFuncTable());
+    EXPECT_NE(apps[1]->GetCIntFuncTable(), apps[2]->GetCIntFuncTable());
+    EXPECT_EQ(kzengine::liveInstances(apps[2]->GetCIntFuncTable()), 2U);
     EXPECT_EQ(callsOf(entries::kStartEngine), 3U);
 }
 
@@ -326,14 +328,15 @@ TEST_F(HostReferences, AVAVKeepsItsApplicationAliveAndRuns) {
     void* data = nullptr;
     TypeDescriptor type = nullptr;
     ASSERT_EQ(vav->GetVAVOutputDatePtr(5, &data, &type, &error_), kOk);
-    EXPECT_EQ(engine_.GetNumericKind(type), NumericKind::kI32);
+    const KZCIntFunctions engine(vav.get());
+    EXPECT_EQ(engine.GetNumericKind(type), NumericKind::kI32);
     EXPECT_EQ(*static_cast<int32_t*>(data), 42);
 
     EXPECT_EQ(vav->GetVAVInputDatePtr(6, nullptr, &type, &error_), kOk);
     TerminalSlot* slots = nullptr;
     ConnTypeHandle expected = nullptr;
     ConnTypeHandle connType = nullptr;
-    ASSERT_EQ(engine_.PrepareVAV(refnumOf(vav), &slots, &expected, nullptr), 0);
+    ASSERT_EQ(engine.PrepareVAV(refnumOf(vav), &slots, &expected, nullptr), 0);
     EXPECT_THAT((std::vector{slots[3].flag, slots[5].flag, slots[6].flag}), ElementsAre(0, 0, 1));
     EXPECT_EQ(vav->GetTypeHandle(&connType), kOk);
     EXPECT_EQ(connType, expected);
@@ -386,18 +389,20 @@ TEST_F(HostReferences, AConnectorThatTheVAVDoesNotHaveIsRefusedWithItsSlotUntouc
 
 TEST_F(HostReferences, AnEngineThatGivesNoTerminalsIsLeftWithNothingOpenOrPrepared) {
     const RefPtr<I_AppRef> app = openApp();
-    const Replacement open(entries::kOpenVAVRef,
+    static const CInterfaceFunctionTable* engine = nullptr;
+    engine = app->GetCIntFuncTable();
+    const Replacement open(*app, entries::kOpenVAVRef,
                            [](Refnum in, const char* path, HostStringHandle, uint32_t, Refnum* vav,
                               TerminalSlot**, ConnTypeHandle*, char*) {
-                               return (*kzengine::table())[entries::kOldOpenVAVRef](
-                                   in, path, nullptr, 0, vav, nullptr, nullptr, nullptr);
+                               return (*engine)[entries::kOldOpenVAVRef](in, path, nullptr, 0, vav,
+                                                                         nullptr, nullptr, nullptr);
                            });
     EXPECT_FALSE(openVAV(app));
     EXPECT_EQ(error_, 2);
     EXPECT_TRUE(kzengine::openVAVs().empty());
 
     const RefPtr<I_VAVRef> vav = openVAV(app, false);
-    const Replacement prepare(entries::kPrepareVAV,
+    const Replacement prepare(*app, entries::kPrepareVAV,
                               [](Refnum, TerminalSlot**, ConnTypeHandle*, char*) { return 0; });
     EXPECT_EQ(codeOf(vav->Prepare(&error_)), 2);
     EXPECT_FALSE(vav->IsPrepared());
@@ -509,11 +514,11 @@ TEST_F(HostReferences, AVAVIsReopenedByItsPathInItsOwnContext) {
             other->CreateVAVRefFromRefnum(original, true, true, vav.out(), nullptr, "a name", 8),
             kOk);
         EXPECT_THAT(kzengine::openVAVs().at(1),
-                    testing::FieldsAre("/x/Twice.vav", "home", 8, true, false));
+                    testing::FieldsAre("/x/Twice.vav", "a name", "home", 8, true, false));
     }
     EXPECT_EQ(callsOf(entries::kOldOpenVAVRef), 1U);
     EXPECT_EQ(callsOf(entries::kOpenVAVRefByName), 1U);
-    EXPECT_EQ(engine_.CloseVAVRef(&original), 0);
+    EXPECT_EQ(KZCIntFunctions(home.get()).CloseVAVRef(&original), 0);
 }
 
 TEST_F(HostReferences, AVAVFromARefnumThatFailsLeavesTheRefnumToTheCaller) {
@@ -544,7 +549,7 @@ TEST_F(HostReferences, AVAVFromARefnumThatFailsLeavesTheRefnumToTheCaller) {
         EXPECT_EQ(kzengine::liveRefnums(), 3U);
         kzengine::fail(c.site, 0);
     }
-    engine_.CloseVAVRef(&refnum);
+    KZCIntFunctions(home.get()).CloseVAVRef(&refnum);
 }
 
 TEST_F(HostReferences, ManyThreadsOpenAndRunVAVsOfOneApplication) {
@@ -567,19 +572,20 @@ TEST_F(HostReferences, ElementsAreFoundWithAndWithoutTheEnginesWalkers) {
     const kzengine::Variable array(type);
     array.resize({3});
     void* block = *array.raw<DataHandle>();
+    const RefPtr<I_AppRef> app = openApp();
+    const KZCIntFunctions engine(app.get());
     for (const int32_t version : {18, 19}) {
         kzengine::setTableVersion(version);
         for (int32_t i = 0; i < 3; ++i) {
             TypeDescriptor cluster = nullptr;
             TypeDescriptor field = nullptr;
-            void* element = engine_.GetArrayElementPtr(&type, block, i, &cluster);
+            void* element = engine.GetArrayElementPtr(&type, block, i, &cluster);
             EXPECT_EQ(element, array[i].data());
-            EXPECT_EQ(engine_.GetClusterElementPtr(cluster, element, i, &field),
-                      array[i][i].data());
+            EXPECT_EQ(engine.GetClusterElementPtr(cluster, element, i, &field), array[i][i].data());
             EXPECT_EQ(field, &array[i][i].type());
         }
-        EXPECT_EQ(engine_.GetArrayElementPtr(&type, block, 1, nullptr), array[1].data());
-        EXPECT_EQ(engine_.GetArrayElementPtr(&type, block, -1, nullptr), nullptr);
+        EXPECT_EQ(engine.GetArrayElementPtr(&type, block, 1, nullptr), array[1].data());
+        EXPECT_EQ(engine.GetArrayElementPtr(&type, block, -1, nullptr), nullptr);
         EXPECT_EQ(callsOf(entries::kGetArrayElementPtr) > 0, version == 19);
         EXPECT_EQ(callsOf(entries::kGetClusterElementPtr) > 0, version == 19);
     }
@@ -636,9 +642,9 @@ TEST_F(HostReferences, AProjectAndEachOfItsItemsAnswerForThemselves) {
 
         TypeDescriptor type = nullptr;
         reference->GetPropertyType(kzengine::kLabelAttr, &type, nullptr);
-        EXPECT_EQ(engine_.GetNumericKind(type), NumericKind::kI32);
+        EXPECT_EQ(KZCIntFunctions(app.get()).GetNumericKind(type), NumericKind::kI32);
         reference->GetMethodArgType(kzengine::kNewItemMethod, 0, &type, nullptr);
-        EXPECT_EQ(engine_.GetNumericKind(type), NumericKind::kU32);
+        EXPECT_EQ(KZCIntFunctions(app.get()).GetNumericKind(type), NumericKind::kU32);
     }
 }
 

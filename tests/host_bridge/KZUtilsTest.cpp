@@ -104,7 +104,7 @@ public:
         TerminalSlot* slots = nullptr;
         ConnTypeHandle connType = nullptr;
         vavRef->GetRefnum(&refnum);
-        (*kzengine::table())[entries::kPrepareVAV](refnum, &slots, &connType, nullptr);
+        (*vavRef->GetCIntFuncTable())[entries::kPrepareVAV](refnum, &slots, &connType, nullptr);
         return *slots;
     }
 

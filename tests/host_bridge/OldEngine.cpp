@@ -3,5 +3,6 @@
 #include "engine/Control.h"
 
 extern "C" KZENGINE_API const ws::bridge::CInterfaceFunctionTable* GetCIntVAVServerFuncs() {
-    return kzengine::table();
+    static const kzengine::EngineOfLibrary engine;
+    return engine.table();
 }

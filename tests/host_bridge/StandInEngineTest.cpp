@@ -1,5 +1,6 @@
 // Other tests trust the stand-in engine to notice their faults and to stage their races.
 
+#include <functional>
 #include <future>
 #include <new>
 
@@ -12,10 +13,14 @@
 #include "host_bridge/RefPtr.h"
 #include "support/EngineTest.h"
 
+// The engine of this program.
+extern "C" const ws::bridge::CInterfaceFunctionTable* GetCInterfaceFunctionTable();
+
 namespace kzengine {
 namespace {
 
 using namespace ws::bridge;
+using testing::ElementsAre;
 using testing::HasSubstr;
 
 class StandInEngineTest : public test::EngineTest {
@@ -42,9 +47,10 @@ protected:
         });
     }
 
-    void abort() { engine.InvokeVAVMethod(refnum, kVAVAbortMethod, 0, nullptr, nullptr); }
+    void abort() { engine().InvokeVAVMethod(refnum, kVAVAbortMethod, 0, nullptr, nullptr); }
 
-    const KZCIntFunctions engine{table()};
+    /// The engine that the application was opened in.
+    KZCIntFunctions engine() const { return KZCIntFunctions(app.get()); }
     RefPtr<I_AppRef> app;
     RefPtr<I_VAVRef> vav;
     Refnum refnum = 0;
@@ -52,27 +58,146 @@ protected:
 
 TEST_F(StandInEngineTest, NoticesLeaksAndUsesAfterTheEnd) {
     HostStringHandle string = nullptr;
-    ASSERT_EQ(engine.LStrFromPtr(&string, 1, "a"), 0);
+    ASSERT_EQ(engine().LStrFromPtr(&string, 1, "a"), 0);
     const void* block = *string;
-    engine.LStrFromPtr(&string, 1, "b");
+    engine().LStrFromPtr(&string, 1, "b");
     EXPECT_NE(*string, block);
     define({.name = "Empty"});
     open("Empty");
     EXPECT_EQ(test::engineLeftovers(), "1 live handles\n2 live refnums\n1 live engine instances\n");
 
-    engine.DisposeLStr(string);
-    engine.DisposeLStr(string);
+    engine().DisposeLStr(string);
+    engine().DisposeLStr(string);
     TerminalSlot* slots = nullptr;
     ConnTypeHandle connType = nullptr;
-    ASSERT_EQ(engine.PrepareVAV(refnum, &slots, &connType, nullptr), 0);
+    ASSERT_EQ(engine().PrepareVAV(refnum, &slots, &connType, nullptr), 0);
     slots[255].flag = 0;
     vav.reset();
-    EXPECT_EQ(engine.PreCallVAV(refnum), kBadRefnum);
+    EXPECT_EQ(engine().PreCallVAV(refnum), kBadRefnum);
     EXPECT_THAT(test::engineLeftovers(), HasSubstr("1 uses of handles that were not live"));
     EXPECT_THAT(test::engineLeftovers(), HasSubstr("a refnum was used after its close"));
     EXPECT_THAT(test::engineLeftovers(), HasSubstr("a connector without a terminal was written"));
     reset();
     memory::reset();
+}
+
+TEST_F(StandInEngineTest, EachEngineHasATableAndRefnumsOfItsOwn) {
+    define({.name = "Empty"});
+    ASSERT_EQ(open("Empty"), 0);
+    const KZCIntFunctions host(GetCInterfaceFunctionTable());
+    ASSERT_NE(host.table(), engine().table());
+    EXPECT_EQ(liveRefnums(engine().table()), 2U);
+    EXPECT_EQ(liveInstances(engine().table()), 1U);
+    EXPECT_EQ(liveRefnums(host.table()), 0U);
+    EXPECT_EQ(liveRefnums(), 2U);
+
+    EXPECT_EQ(host.PreCallVAV(refnum), kBadRefnum);
+    EXPECT_THAT(misuses(), ElementsAre("a refnum of another engine was used"));
+    reset();
+    EXPECT_EQ(engine().PreCallVAV(refnum), 0);
+}
+
+TEST_F(StandInEngineTest, AnEntryBeyondTheTablesVersionIsAMisuse) {
+    const CInterfaceFunctionTable& words = *engine().table();
+    const struct {
+        int32_t version;
+        std::function<bool()> answered;
+    } cases[] = {
+        {39,
+         [&] {
+             EngineInstance instance = 0;
+             return words[entries::kOpenConfiguredEngine](&instance, 2, 0, "x.ini") == 0;
+         }},
+        {45, [&] { return words[entries::kCallVAV2017](refnum, 0, 0, nullptr) == 0; }},
+        {36, [&] { return words[entries::kAdoptClassInput](nullptr, nullptr) == 0; }},
+        {18, [&] { return words[entries::kGetNumericKind](nullptr) != NumericKind::kNotNumeric; }},
+    };
+    for (const auto& c : cases) {
+        setTableVersion(c.version);
+        EXPECT_FALSE(c.answered());
+        EXPECT_THAT(misuses(), ElementsAre("an entry beyond the table's version was called"));
+        reset();
+    }
+}
+
+TEST_F(StandInEngineTest, RefnumZeroNamesNothingButWhereAContextIsCreated) {
+    define({.name = "Empty"});
+    int32_t value = 0;
+    HostStringHandle name = nullptr;
+    void* attach[] = {&value, &name};
+    Refnum vavRefnum = 0;
+    const struct {
+        const char* what;
+        std::function<int32_t()> call;
+    } refused[] = {
+        {"property", [&] { return engine().GetAppProperty(0, kAppProbeAttr, &value, nullptr); }},
+        {"method",
+         [&] { return engine().InvokeAppMethod(0, kAppAttachContextMethod, 2, attach, nullptr); }},
+        {"VAV",
+         [&] {
+             return engine().OpenVAVRef(0, "Empty", nullptr, 0, &vavRefnum, nullptr, nullptr,
+                                        nullptr);
+         }},
+        {"VAV close", [&] { return engine().CloseVAVRef(&vavRefnum); }},
+    };
+    for (const auto& c : refused) EXPECT_EQ(c.call(), kBadRefnum) << c.what;
+
+    Refnum context = 0;
+    EnginePath path = nullptr;
+    uint32_t flags = 0;
+    uint8_t one = 1;
+    void* create[] = {&context, &name, &path, &flags, &one};
+    EXPECT_EQ(engine().InvokeAppMethod(0, kAppCreateContextMethod, 5, create, nullptr), 0);
+    Refnum none = 0;
+    EXPECT_EQ(engine().CloseAppRef(&none), 0);
+    EXPECT_EQ(engine().CloseAppRef(&context), 0);
+}
+
+TEST_F(StandInEngineTest, TheArgumentsThatTheRuntimeFixesAreChecked) {
+    define({.name = "Empty"});
+    ASSERT_EQ(open("Empty"), 0);
+    Refnum appRefnum = 0;
+    ASSERT_EQ(app->GetRefnum(&appRefnum), 0);
+    ox::zud::kz::HostString* noBlock = nullptr;
+    Refnum opened = 0;
+    EngineInstance instance = 0;
+    const struct {
+        std::function<int32_t()> call;
+        const char* misuse;
+    } cases[] = {
+        {[&] { return engine().OpenEngine(&instance, 3, 0); },
+         "an engine was opened with a kind other than 2 or with flags"},
+        {[&] { return engine().OpenConfiguredEngine(&instance, 2, 1, "x.ini"); },
+         "an engine was opened with a kind other than 2 or with flags"},
+        {[&] { return engine().CallVAV(refnum, 0, 1, nullptr); },
+         "a VAV was called with arguments other than 0"},
+        {[&] { return KZCIntFunctions2017(engine().table()).CallVAV2017(refnum, 1, 0, nullptr); },
+         "a VAV was called with arguments other than 0"},
+        {[&] {
+             return engine().OpenVAVRef(appRefnum, "Empty", &noBlock, 0, &opened, nullptr, nullptr,
+                                        nullptr);
+         },
+         "a VAV was opened with a name that is no string"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(c.call(), kBadArgument);
+        EXPECT_THAT(misuses(), ElementsAre(c.misuse));
+        reset();
+    }
+    EXPECT_EQ(instance, 0U);
+    EXPECT_EQ(opened, 0U);
+}
+
+TEST_F(StandInEngineTest, AFailureFillsTheWholeErrorBufferWithItsText) {
+    std::string buffer(kErrorBufferSize, 'x');
+    int32_t value = 0;
+    EXPECT_EQ(engine().GetAppProperty(0, kAppProbeAttr, &value, buffer.data()), kBadRefnum);
+    EXPECT_EQ(buffer, std::string("The refnum is invalid.").append(kErrorBufferSize - 22, '\0'));
+
+    fail(entries::kOpenAppRef, 77);
+    Refnum opened = 0;
+    EXPECT_EQ(engine().OpenAppRef(nullptr, 0, 0, &opened, buffer.data()), 77);
+    EXPECT_STREQ(buffer.c_str(), "Something went wrong.");
 }
 
 TEST_F(StandInEngineTest, APathNamesADefinedZELOrOneOfAModule) {

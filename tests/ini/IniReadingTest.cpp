@@ -1,5 +1,6 @@
 #include <unistd.h>
 
+#include <cfloat>
 #include <chrono>
 #include <cmath>
 #include <filesystem>
@@ -143,10 +144,18 @@ TEST(IniReading, ConvertsTypedValuesStrictly) {
                               {{{"-2147483648", INT32_MIN}, {"+2147483647", INT32_MAX}},
                                {"2147483648", "-2147483649", "- 1", "+-1", "-+1", "1.0"},
                                -5021});
-    checkConversions<double>(IniFile_GetDouble,
-                             {{{"1e3", 1000}, {"+INF ", INFINITY}, {" -inf ", -INFINITY}},
-                              {"1.5x", "1e999", "1 "},
-                              -5023});
+    checkConversions<double>(IniFile_GetDouble, {{{"1e3", 1000},
+                                                  {"+INF ", INFINITY},
+                                                  {" -inf ", -INFINITY},
+                                                  {"4.94065645841247e-324", DBL_TRUE_MIN},
+                                                  {"-1e-400", -0.0},
+                                                  {"1.79769313486232e+308", DBL_MAX},
+                                                  {"-1.79769313486232E308", -DBL_MAX},
+                                                  {"1.8e308", DBL_MAX},
+                                                  {"2e308", DBL_MAX}},
+                                                 {"1.5x", "1e999", "1 ", "1.79769313486233e+308",
+                                                  "-1.80000000000000e308", "3e308", "0x1p1024"},
+                                                 -5023});
 }
 
 TEST(IniReading, NamesCompareAsTheHandleSays) {

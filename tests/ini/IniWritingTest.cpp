@@ -2,6 +2,8 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cfloat>
+#include <cmath>
 #include <filesystem>
 #include <random>
 #include <utility>
@@ -12,6 +14,7 @@
 #include "support/FailingNew.h"
 #include "support/FullDisk.h"
 #include "support/TempDirectory.h"
+#include "zud/ScopeExit.h"
 
 namespace {
 
@@ -76,6 +79,20 @@ TEST(IniWriting, SettersFormatTheirValues) {
     EXPECT_EQ(decoded(parse(written(ini)), "t", "e"), "\t\"\\\n\r\x7F\xE9");
 }
 
+TEST(IniWriting, EveryDoubleReadsBackToThePrecisionOfItsText) {
+    const double cases[] = {DBL_MAX,      -DBL_MAX,      DBL_MIN, std::nextafter(DBL_MIN, 0.0),
+                            DBL_TRUE_MIN, -DBL_TRUE_MIN, 1e-310,  -2.5e-320,
+                            0.1,          -0.0,          1.5e300, std::nextafter(DBL_MAX, 0.0)};
+    for (const double value : cases) {
+        const IniFilePtr ini = create();
+        IniFile_PutDouble(ini.get(), "s", "d", value);
+        double read = 0;
+        ASSERT_EQ(IniFile_GetDouble(parse(written(ini)).get(), "s", "d", &read), 1) << value;
+        EXPECT_LE(std::fabs(read - value), std::max(std::fabs(value) * 1e-14, DBL_TRUE_MIN))
+            << value;
+    }
+}
+
 TEST(IniWriting, FlagsShapeTheLayout) {
     const IniFilePtr ini = parse("top=1\n[a]\nk=2\n[b]", kRelaxedSyntax);
     IniFile_PutUInt(ini.get(), "c", "k", 3);
@@ -83,6 +100,12 @@ TEST(IniWriting, FlagsShapeTheLayout) {
     EXPECT_EQ(written(ini), "top = 1\n\n[a]\nk = 2\n\n[b]\n\n[c]\nk = 3\n\n");
     IniFile_SetWriteOptions(ini.get(), 80, 0, kWriteByteOrderMark | kBlankLineMode);
     EXPECT_EQ(written(ini), "\xEF\xBB\xBFtop=1\n[a]\nk=2\n[b]\n\n[c]\nk=3\n\n");
+
+    const IniFilePtr late = parse("[a]\nk=1");
+    IniFile_PutUInt(late.get(), kNullSection, "k", 2);
+    IniFile_PutUInt(late.get(), "c", "k", 3);
+    IniFile_SetWriteOptions(late.get(), 80, 0, kBlankLineMode);
+    EXPECT_EQ(written(late), "[a]\nk=1\n\n[(null)]\nk=2\n[c]\nk=3\n\n");
 }
 
 TEST(IniWriting, ALateNullSectionDoesNotJoinTheOneBeforeIt) {
@@ -362,6 +385,48 @@ TEST(IniConfigFile, HalfAFileNeitherAnswersNorIsSaved) {
         EXPECT_FALSE(config.save()) << n;
     }
     EXPECT_TRUE(config.loaded());
+}
+
+TEST(IniConfigFile, AFileThatIsThereButUnreadIsNeverSavedOver) {
+    using namespace std::string_view_literals;
+    const test::TempDirectory directory;
+    int pipeEnds[2] = {};
+    ASSERT_EQ(pipe(pipeEnds), 0);
+    const zud::ScopeExit closePipe([&] {
+        close(pipeEnds[0]);
+        close(pipeEnds[1]);
+    });
+    // Each read takes all that is in the pipe, so each needs a text of its own.
+    const auto feedPipe = [&] {
+        constexpr std::string_view kText = "[s]\nk=1\n";
+        ASSERT_EQ(::write(pipeEnds[1], kText.data(), kText.size()), std::ssize(kText));
+    };
+
+    const struct {
+        const char* kind;
+        fs::path path;
+        int32_t failure;
+    } cases[] = {
+        {"UTF-16", directory.write("16", "\xFF\xFE[\0s\0]\0"sv), kUnsupportedEncoding},
+        {"UTF-32", directory.write("32", "\0\0\xFE\xFF\0\0\0["sv), kUnsupportedEncoding},
+        {"unpositionable", "/proc/self/fd/" + std::to_string(pipeEnds[0]), kCannotPosition}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.kind);
+        const IniFilePtr ini = create();
+        feedPipe();
+        ASSERT_EQ(IniFile_Read(ini.get(), c.path.c_str()), c.failure);
+
+        const auto contents = [&] {
+            return fs::is_regular_file(c.path) ? directory.read(c.path) : std::string();
+        };
+        const std::string before = contents();
+        feedPipe();
+        IniConfigFile config(c.path.c_str(), "s");
+        EXPECT_FALSE(config.loaded());
+        EXPECT_FALSE(config.setUInt("s", "new", 1));
+        EXPECT_FALSE(config.save());
+        EXPECT_EQ(contents(), before);
+    }
 }
 
 TEST(ReleaseAssert, IsPrintedOnlyWhenSwitchedOn) {

@@ -258,6 +258,29 @@ TEST_F(CFamily, AuthDetailsLeaveTheCallersOwnBlocksAlone) {
     });
 }
 
+TEST_F(CFamily, AReturnedValueIsKeptWhenTheHandlerAlsoFails) {
+    handler.after = [](StatusChain& status) { status.setCode(-9); };
+    inCService([&](uint32_t id) {
+        uint32_t session = 0;
+        int32_t result = 0;
+        const struct {
+            const char* function;
+            int32_t code;
+            int64_t value;
+            int64_t answer;
+        } cases[] = {
+            {"CheckSession", CheckSession_OX_ROZU_(id, &session), session, 77},
+            {"WriteSessionVariable", WriteSessionVariable_C_REST_OX_ROZU_(id, "n", "v", &result),
+             result, -5},
+        };
+        for (const auto& c : cases) {
+            SCOPED_TRACE(c.function);
+            EXPECT_EQ(c.code, -9);
+            EXPECT_EQ(c.value, c.answer);
+        }
+    });
+}
+
 TEST_F(CFamily, AuthDetailsAreUndoneAfterAnErrorButNotAfterAWarning) {
     inCService([&](uint32_t id) {
         AuthItems items;
@@ -333,6 +356,42 @@ TEST_F(CFamily, APieceBeyondTheAnnouncedSizeIsDroppedAndReported) {
             EXPECT_EQ(ReadAllFormDataWithMime_C_REST_OX_ROZU_(id, &entries.list), -67041);
             EXPECT_EQ(entries.show(), "=\0\0:;"s);
         }
+    });
+}
+
+TEST_F(CFamily, TheListsOfCServicesGrowPastWhatWasAnnounced) {
+    inCService([&](uint32_t id) {
+        handler.onPairs = [](IKeyValueArrayCopier& copier, StatusChain& status) {
+            copier.SetCount(1, status, false);
+            copier.NewPair(1, 1, status);
+            copier.CopyKey("key", 0, 3, status);
+            copier.CopyValue("value", 0, 5, status);
+            copier.AddPair("k2", 2, "v2", 2, status);
+        };
+        Pairs pairs;
+        EXPECT_EQ(ReadAllFormData_C_REST_OX_ROZU_(id, &pairs.list), 0);
+        EXPECT_EQ(pairs.show(), "key=value;k2=v2;");
+
+        handler.onEntries = [](IKeyValueMimeArrayCopier& copier, StatusChain& status) {
+            copier.SetCount(0, status, false);
+            copier.NewEntry(1, 2, 1, status);
+            copier.CopyKey("key", 0, 3, status);
+            copier.CopyValue("ab", 0, 2, status);
+            copier.CopyMimeType("text/x", 0, 6, status);
+        };
+        MimeList entries;
+        EXPECT_EQ(ReadAllFormDataWithMime_C_REST_OX_ROZU_(id, &entries.list), 0);
+        EXPECT_EQ(entries.show(), "key=ab:text/x;");
+
+        handler.onFiles = [](IUploadedFilesListCopier& copier, StatusChain& status) {
+            copier.SetCount(0, status, false);
+            copier.NewEntry(0, 0, 0, 4, status);
+            copier.CopyField1(L"name", 0, 4, status);
+            copier.AddEntry(L"a", 1, L"b", 1, L"c", 1, 5, status);
+        };
+        FileList files;
+        EXPECT_EQ(ReadUploadedFilesList_C_REST_OX_ROZU_(id, &files.list), 0);
+        EXPECT_EQ(files.show(), "2:name,,,4;a,b,c,5;");
     });
 }
 

@@ -122,6 +122,34 @@ TEST_F(HostDataFamily, ANullOutputStillReachesTheHandlerButKeepsAllOutputsAsThey
     });
 }
 
+TEST_F(HostDataFamily, AHandleGivenByValueWithoutABlockCountsAsANullOne) {
+    inZel([&](uint32_t id) {
+        ox::zud::kz::HostString* noText = nullptr;
+        ws::StringHandleArray* noTexts = nullptr;
+        ws::FileInfoClusterArray* noFiles = nullptr;
+        const HostStringHandle text = &noText;
+        const ws::StringHandleArray::Handle texts = &noTexts;
+        ws::KeyValueArrays pairs{texts, texts};
+        HostText input("input");
+        EXPECT_THAT((std::vector{
+                        ReadAllFormData_OX_ROZU_(id, &pairs),
+                        ReadAllFormDataWithMime_OX_ROZU_(id, texts, texts, texts),
+                        ReadUploadedFilesList_OX_ROZU_(id, &noFiles),
+                        GetEncryptKey_OX_ROZU_(id, text),
+                        GetAuthDetails_OX_ROZU_(id, text, texts, texts, text),
+                        GetAuthDetailsForOXWebServer_OX_ROZU_(id, text, text, texts),
+                    }),
+                    Each(67201));
+        // Where a null output drops the result, this one does too.
+        EXPECT_EQ(Encrypt_OX_ROZU_(id, input.handle, input.handle, text), 0);
+        EXPECT_EQ(Decrypt_OX_ROZU_(id, input.handle, input.handle, text), 0);
+        EXPECT_THAT(handler.calls, SizeIs(8));
+        EXPECT_EQ(noText, nullptr);
+        EXPECT_EQ(noTexts, nullptr);
+        EXPECT_EQ(noFiles, nullptr);
+    });
+}
+
 TEST_F(HostDataFamily, ATextOutputIsMadeThenResizedToFit) {
     inZel([&](uint32_t id) {
         HostText text;

@@ -6,6 +6,9 @@
 namespace test {
 namespace {
 
+using testing::AllOf;
+using testing::Not;
+
 const Terminal kStop{"sTOP", "Bool"};
 
 class Auxiliary : public RuntimeTest {
@@ -71,6 +74,21 @@ TEST_F(Auxiliary, GetsItsHandleButNoRequestIdOnAThreadNamedAfterIt) {
                 ended_.raise();
             }}});
     EXPECT_TRUE(ended_.reaches(1));
+}
+
+TEST_F(Auxiliary, MayPauseItsOwnServiceAndRunAgainOnResume) {
+    auto& descriptor = start({{"Pauser", "AUX", {kStop}, [this](Call& call) {
+                                   if (begun_.raise() == 1) host_.call(kPause, 1);
+                                   call.waitForStop(kStop.name);
+                                   ended_.raise();
+                               }}});
+    ASSERT_TRUE(ended_.reaches(1));
+    EXPECT_EQ(descriptor.getServiceState(), ServiceState::STOPPING);
+    host_.call(kResume, 1);
+    ASSERT_TRUE(begun_.reaches(2));
+    host_.call(kShutdown, 1);
+    EXPECT_EQ(ended_.value(), 2);
+    EXPECT_THAT(trace_.errors(), IsEmpty());
 }
 
 TEST_F(Auxiliary, WithAClassInputAndNoStopInputOnlyAHardStopEndsIt) {
@@ -141,6 +159,22 @@ TEST_F(Auxiliary, StartAfterAHardStopRunsItAgain) {
         if (run < 3) host_.call(kStart, 1);
     }
     EXPECT_THAT(trace_.errors(), IsEmpty());
+}
+
+TEST_F(Auxiliary, AnAbortEndsTheLoopThroughItsShutdownFlag) {
+    host_.release();
+    trace_.enable("ridor", {17});  // the messages of the auxiliary thread
+    ASSERT_EQ(host_.restart(), 0);
+    start({poller({kObjectInput}), objectMaker()});
+    ASSERT_TRUE(begun_.reaches(1));
+    host_.call(kHardStop, 1);
+    // A hard stop just after a start mostly finds the loop still waiting.
+    for (int run = 0; run < 10; ++run) {
+        host_.call(kStart, 1);
+        host_.call(kHardStop, 1);
+    }
+    EXPECT_THAT(trace_.text(), AllOf(HasSubstr("shuttingDown_ now TRUE"),
+                                     Not(HasSubstr("Received KSTATE_ABORTING"))));
 }
 
 TEST_F(Auxiliary, AnAbortJustAheadOfTheCallIsNotLost) {

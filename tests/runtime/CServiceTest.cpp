@@ -1,4 +1,8 @@
 #include <dlfcn.h>
+#include <pthread.h>
+#if defined(__SANITIZE_ADDRESS__)
+#include <sanitizer/asan_interface.h>
+#endif
 
 #include <stdexcept>
 
@@ -14,6 +18,14 @@ bool isMapped(const std::string& library) {
     void* handle = dlopen(library.c_str(), RTLD_NOW | RTLD_NOLOAD);
     if (handle != nullptr) dlclose(handle);
     return handle != nullptr;
+}
+
+/// Unlike a throw, the unwinding of a cancelled thread leaves the address sanitizer's marks on the
+/// frames that it passes, which then spoil the frames of the handlers that it reaches.
+void forgetStackMarks() {
+#if defined(__SANITIZE_ADDRESS__)
+    __asan_handle_no_return();
+#endif
 }
 
 std::string libraryOf(ws::runtime::WebServiceInfo& descriptor) {
@@ -179,6 +191,9 @@ TEST_F(CService, AFailedLoadLeavesNothingBehind) {
         {"NoFinalize", 2, "", codes::kNoFinalizeEntry},
         {"Beta", 2, "ServiceDllPath=libmissing.so", codes::kCannotLoadLibrary},
         {"Beta", 2, "ServiceDllPath=/libm.so.6", codes::kCannotLoadLibrary},
+        {"Beta", 2, "ServiceDllPath=../1/libservice.so", codes::kCannotLoadLibrary},
+        {"Beta", 2, "ServiceDllPath=lib/../../1/libservice.so", codes::kCannotLoadLibrary},
+        {"Beta", 2, "ServiceDllPath=..", codes::kCannotLoadLibrary},
         // Found by its file name on the loader's path, and of course no service.
         {"Beta", 2, "ServiceDllPath=lib/libm.so.6", codes::kNoRunEntry},
         {"Beta", 1, "", codes::kAlreadyRegistered},
@@ -195,7 +210,9 @@ TEST_F(CService, AFailedLoadLeavesNothingBehind) {
         EXPECT_EQ(host_.call(kStart, 2), codes::kUnknownService);
         EXPECT_EQ(host_.request(1, "/Method").code, 0);
     }
-    EXPECT_TRUE(trace_.contains("Absolute paths to web service library is not supported."));
+    EXPECT_THAT(
+        trace_.errors(),
+        Contains(HasSubstr("Absolute paths to web service library is not supported.")).Times(4));
 }
 
 TEST_F(CService, TheAdministrationManagerIsHandedOverAtEveryStart) {
@@ -288,6 +305,48 @@ TEST_F(CService, AnUnprotectedExceptionPassesAndLeavesNothingHeld) {
     // On another thread, since the locks are recursive.
     EXPECT_EQ(callInBackground(kShutdown, 1).get(), 0);
     EXPECT_EQ(callInBackground(kDelete, 1).get(), 0);
+}
+
+TEST_F(CService, ACancelledRunEndsOnlyItsOwnThread) {
+    for (const bool isProtected : {false, true}) {
+        SCOPED_TRACE(isProtected ? "protected" : "unprotected");
+        Service service = cService("Alpha", 1);
+        service.isProtected = isProtected;
+        const std::string library = libraryOf(host_.start(service));
+        Counter waiting;
+        Counter cancelled;
+        host_.onServiceCall = [&](const ServiceCall& call) {
+            lastRequestId_ = call.requestId;
+            // Waits until the cancellation is pending, and then meets a cancellation point.
+            int state = 0;
+            pthread_setcancelstate(PTHREAD_CANCEL_DISABLE, &state);
+            waiting.raise();
+            EXPECT_TRUE(cancelled.reaches(1));
+            pthread_setcancelstate(state, nullptr);
+            forgetStackMarks();
+            pthread_testcancel();
+            ADD_FAILURE() << "not cancelled";
+        };
+        const auto request = [](void* host) -> void* {
+            static_cast<Host*>(host)->request(1, "/Method");
+            return nullptr;
+        };
+        pthread_t thread{};
+        ASSERT_EQ(pthread_create(&thread, nullptr, request, &host_), 0);
+        ASSERT_TRUE(waiting.reaches(1));
+        pthread_cancel(thread);
+        cancelled.raise();
+        void* result = nullptr;
+        pthread_join(thread, &result);
+        EXPECT_EQ(result, PTHREAD_CANCELED);
+
+        host_.onServiceCall = nullptr;
+        EXPECT_EQ(lookUpHandler(lastRequestId_), codes::kNoRequestHandler);
+        EXPECT_EQ(host_.request(1, "/Method").code, 0);
+        // Waits for the runs in flight, so the cancelled one must have been counted out.
+        EXPECT_EQ(host_.call(kDelete, 1), 0);
+        EXPECT_FALSE(isMapped(library));
+    }
 }
 
 TEST_F(CService, TheLastReleaseOutlivesAThrowingFinalize) {

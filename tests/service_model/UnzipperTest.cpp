@@ -10,6 +10,7 @@
 #include "service_model/StatusCodes.h"
 #include "service_model/Unzipper.h"
 #include "support/TempDirectory.h"
+#include "support/Text.h"
 #include "support/TraceCapture.h"
 #include "zud/Exception.h"
 
@@ -22,6 +23,7 @@ using testing::ElementsAre;
 using testing::EndsWith;
 using testing::HasSubstr;
 using testing::IsEmpty;
+using testing::UnorderedElementsAre;
 
 /// An entry of an archive. The optional fields are for lying with.
 struct Member {
@@ -134,6 +136,30 @@ TEST_F(UnzipperTest, RecreatesTheTreeWithEitherSeparator) {
     EXPECT_THAT(trace.text(), HasSubstr("Start (1/5)  d/"));
     EXPECT_THAT(trace.text(), HasSubstr("End   (5/5)  stored"));
     EXPECT_THAT(trace.errors(), IsEmpty());
+}
+
+TEST_F(UnzipperTest, KeepsTheBytesOfNamesThatAreNoTextInTheLocale) {
+    // In UTF-8, and in Latin-1 as older tools write it.
+    const std::string names[] = {"d\xC3\xA9", "d\xE9"};
+    for (const char* locale : {"C", test::kUtf8Locale}) {
+        const test::ScopedLocale scoped(locale);
+        for (const std::string& name : names) {
+            SCOPED_TRACE(testing::PrintToString(std::pair(locale, name)));
+            fs::remove_all(root / "out");
+            progress.clear();
+            ASSERT_EQ(extract(zip({{name + "/", ""},
+                                   {name + "/sub/f.txt", "content"},
+                                   {name + "\\g", "g"},
+                                   {"after.txt"}})),
+                      0);
+            EXPECT_EQ(root.read("out/" + name + "/sub/f.txt"), "content");
+            EXPECT_THAT(files(), UnorderedElementsAre("out/" + name + "/sub/f.txt",
+                                                      "out/" + name + "/g", "out/after.txt"));
+            EXPECT_THAT(progress, ElementsAre("2/4 " + name + "/sub/f.txt", "3/4 " + name + "\\g",
+                                              "4/4 after.txt"));
+            EXPECT_THAT(trace.errors(), IsEmpty());
+        }
+    }
 }
 
 TEST_F(UnzipperTest, FindsTheArchiveWithoutItsExtension) {

@@ -21,7 +21,7 @@ void loadSettings(const char* content) {
     const test::TempDirectory directory;
     if (content != nullptr) directory.write("settings.ini", content);
     auto status = StatusChain::cleared();
-    Options::Load(String((directory / "settings.ini").c_str()), status);
+    ReadOptionsFile(String((directory / "settings.ini").c_str()), status);
     EXPECT_EQ(status.code(), 0);
 }
 

@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -17,11 +18,19 @@ using namespace std::string_view_literals;
 
 // Buffers are heap blocks of the exact size, so that the sanitizers see any step outside them.
 
+/// A write that throws leaves the cursor and every byte of the buffer as they were.
 template <class T>
 std::string written(const T& value, size_t room) {
-    std::vector<uint8_t> buffer(room);
+    constexpr uint8_t kUntouched = 0xEE;
+    std::vector<uint8_t> buffer(room, kUntouched);
     uint8_t* cursor = buffer.data();
-    value.serialize(cursor, buffer.data() + room);
+    try {
+        value.serialize(cursor, buffer.data() + room);
+    } catch (const BufferOverflow&) {
+        EXPECT_EQ(cursor, buffer.data());
+        EXPECT_EQ(std::count(buffer.begin(), buffer.end(), kUntouched), room);
+        throw;
+    }
     return {buffer.data(), cursor};
 }
 

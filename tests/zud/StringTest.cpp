@@ -72,6 +72,27 @@ TYPED_TEST(AnyString, NullTextIsEmptyAndTheStringItselfIsASafeSource) {
     EXPECT_EQ(this->text(s), "abcabc");
     EXPECT_EQ(this->text(s.append(s, 0, 4).append(this->make("xyz"), 1, 9)), "abcabcabcayz");
     EXPECT_EQ(this->text(s.assign(null)), "");
+
+    // A source elsewhere in the string's own buffer reads as if it had been copied first, also
+    // when growing or shrinking moves the buffer.
+    const struct {
+        bool append;
+        uint32_t pos, count;
+        const char* expected;
+    } ownSources[] = {
+        {true, 1, 5, "abcdefbcdef"}, {true, 4, 2, "abcdefef"}, {true, 6, 0, "abcdef"},
+        {false, 3, 2, "de"},         {false, 1, 4, "bcde"},    {false, 6, 0, ""},
+    };
+    for (const auto& c : ownSources) {
+        TypeParam t = this->make("abcdef");
+        const auto* source = t.c_str() + c.pos;
+        if (c.append) {
+            t.append(source, c.count);
+        } else {
+            t.assign(source, c.count);
+        }
+        EXPECT_EQ(this->text(t), c.expected) << c.append << ", " << c.pos;
+    }
 }
 
 TYPED_TEST(AnyString, EditsAgreeWithTheStandardStringAtEveryPosition) {

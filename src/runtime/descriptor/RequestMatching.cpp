@@ -45,8 +45,8 @@ bool climbs(const ElementList& path) {
     return hasSegment(path, L"..");
 }
 
-/// "/./private/x" is the same file as "/private/x", yet slips past the template for "/private" to a
-/// `route` with other access rules.
+/// "/./private/x" is the same file as "/private/x", yet slips past the template for "/private", or
+/// past the refusal of its rejected template, to a `route` with other access rules.
 bool slipsPastItsRoute(const URLRouter& router, const ElementList& path, HTTPMethod method,
                        const RoutingTemplate* route, StatusChain& status) {
     if (!hasSegment(path, L".")) return false;
@@ -57,11 +57,16 @@ bool slipsPastItsRoute(const URLRouter& router, const ElementList& path, HTTPMet
         plainPath.push_back(std::make_unique<shared::RoutingTemplateElement>(*element));
     }
     RoutingTemplate* ownRoute = nullptr;
-    return router.MatchURL(plainPath, method, &ownRoute, status) && ownRoute != route;
+    const URLRouter::Match fit = router.MatchURL(plainPath, method, &ownRoute, status);
+    return fit == URLRouter::Match::Refused ||
+           (fit == URLRouter::Match::Found && ownRoute != route);
 }
 
+/// "." names the service's directory itself, which a web server may answer with a default document
+/// that has rules of its own.
 bool namesSingleFile(const ElementList& path) {
-    return path.size() == 1 && path.front()->value.find(L'\\') == String::npos && !climbs(path);
+    return path.size() == 1 && path.front()->value.find(L'\\') == String::npos && !climbs(path) &&
+           !hasSegment(path, L".");
 }
 
 VAVInfo* newFilledVAV(const WebServiceInfo& service, const RoutingTemplate& route,
@@ -79,7 +84,8 @@ bool needsApiKey(const URLRouter& router, const String& path, HTTPMethod method,
     RequestTimeURLParser parser;
     parser.parse(path, status);
     RoutingTemplate* route = nullptr;
-    return router.MatchURL(parser.elements(), method, &route, status) && route->requiresApiKey();
+    return router.MatchURL(parser.elements(), method, &route, status) == URLRouter::Match::Found &&
+           route->requiresApiKey();
 }
 
 }  // namespace
@@ -102,7 +108,8 @@ bool WebServiceInfo::FindURLMatchingInfo(const char* url, HTTPMethod method, VAV
     const ElementList& path = parser.elements();
 
     RoutingTemplate* route = nullptr;
-    if (router_.MatchURL(path, method, &route, status)) {
+    const URLRouter::Match fit = router_.MatchURL(path, method, &route, status);
+    if (fit == URLRouter::Match::Found) {
         const bool isStatic = route->type() == RoutingTemplateType::StaticResource;
         const bool refused =
             isStatic ? climbs(path) || slipsPastItsRoute(router_, path, method, route, status)
@@ -114,7 +121,7 @@ bool WebServiceInfo::FindURLMatchingInfo(const char* url, HTTPMethod method, VAV
             if (vav != nullptr) *vav = newFilledVAV(*this, *route, path, status);
             return true;
         }
-    } else if (namesSingleFile(path)) {
+    } else if (fit == URLRouter::Match::None && namesSingleFile(path)) {
         store(type, RoutingTemplateType::StaticResource);
         if (method == HTTPMethod::GET) return true;
     }

@@ -71,6 +71,39 @@ String readStaticAlias(const Section& section) {
     return alias;
 }
 
+/// Whether a section asks for an access rule, also in a form that is not understood.
+bool asksForAccessRule(const Section& section) {
+    const auto asks = [&](const char* key) {
+        bool flag = false;
+        return section.read(key, flag) == Section::Result::Malformed || flag;
+    };
+    return asks("RequireAPIKey") || asks("LocalAccessOnly") ||
+           !section.get<ANSIString>("Permissions").empty() ||
+           !section.get<ANSIString>("Groups").empty();
+}
+
+/// The entry that keeps the place of a rejected section which asked for an access rule; null when
+/// it asked for none or has no pattern to match. Without a known type and method it refuses as a
+/// static template would: every method, and the paths below its own too.
+std::unique_ptr<RoutingTemplate> refusingTemplate(const Section& section, uint32_t serviceHandle,
+                                                  StatusChain& status) {
+    String text;
+    if (!asksForAccessRule(section) || !section.found("Template", text)) return nullptr;
+    auto type = kTypeNames.find(section.get<String>("Type"));
+    auto method = kHTTPMethodNames.find(section.get<String>("HttpMethod"));
+    if (!type || !method) {
+        type = RoutingTemplateType::StaticResource;
+        method = HTTPMethod::GET;
+    }
+
+    auto pattern = StatusChain::cleared();
+    auto rejected = tryCreate<RoutingTemplate>(text, *type, *method, String(), String(), String(),
+                                               false, Vector<ANSIString>(), Vector<ANSIString>(),
+                                               false, serviceHandle, pattern);
+    if (rejected == nullptr) status.setCode(codes::kOutOfMemory);
+    return pattern.isError() ? nullptr : std::move(rejected);
+}
+
 }  // namespace
 
 void WebServiceInfo::parseRoutingTemplatesList(DescriptorFile& file, uint32_t count,
@@ -82,7 +115,11 @@ void WebServiceInfo::parseRoutingTemplatesList(DescriptorFile& file, uint32_t co
 
     const auto read = [&](const ANSIString& name, StatusChain& sectionStatus) {
         auto routingTemplate = parseRoutingTemplateSection(file, name, manager, sectionStatus);
-        if (routingTemplate == nullptr) return;
+        if (routingTemplate == nullptr) {
+            auto rejected = refusingTemplate(Section(file, name), serviceHandle_, sectionStatus);
+            if (rejected != nullptr) router_.AddRefusingTemplate(std::move(rejected), status);
+            return;
+        }
         for (const ANSIString& permission : routingTemplate->permissions()) {
             permissionNames.push_back(permission);
         }

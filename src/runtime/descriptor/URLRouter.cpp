@@ -54,28 +54,36 @@ URLRouter::~URLRouter() {
 void URLRouter::AddTemplate(std::unique_ptr<RoutingTemplate> routingTemplate, StatusChain& status) {
     const FunctionTraceGuard trace(kTag, "URLRouter::AddTemplate");
     if (status.isError()) return;
-    templates_.push_back(std::move(routingTemplate));
+    templates_.push_back({std::move(routingTemplate), /*refuses=*/false});
 }
 
-bool URLRouter::MatchURL(const shared::ElementList& path, HTTPMethod method,
-                         RoutingTemplate** match, StatusChain& status) const {
-    const FunctionTraceGuard trace(kTag, "URLRouter::MatchURL");
-    if (status.isError()) return false;
+void URLRouter::AddRefusingTemplate(std::unique_ptr<RoutingTemplate> rejected,
+                                    StatusChain& status) {
+    const FunctionTraceGuard trace(kTag, "URLRouter::AddRefusingTemplate");
+    if (status.isError()) return;
+    templates_.push_back({std::move(rejected), /*refuses=*/true});
+}
 
-    for (const auto& route : templates_) {
-        if (route->MatchURL(path, method, status)) {
-            *match = route.get();
-            return true;
-        }
+URLRouter::Match URLRouter::MatchURL(const shared::ElementList& path, HTTPMethod method,
+                                     RoutingTemplate** match, StatusChain& status) const {
+    const FunctionTraceGuard trace(kTag, "URLRouter::MatchURL");
+    if (status.isError()) return Match::None;
+
+    for (const Entry& entry : templates_) {
+        if (!entry.route->MatchURL(path, method, status)) continue;
+        if (entry.refuses) return Match::Refused;
+        *match = entry.route.get();
+        return Match::Found;
     }
-    return false;
+    return Match::None;
 }
 
 bool URLRouter::FindURL(const shared::ElementList& path, StatusChain& status) const {
     const FunctionTraceGuard trace(kTag, "URLRouter::FindURL");
     if (status.isError()) return false;
-    return std::any_of(templates_.begin(), templates_.end(),
-                       [&](const auto& route) { return route->FindURL(path, status); });
+    return std::any_of(templates_.begin(), templates_.end(), [&](const Entry& entry) {
+        return !entry.refuses && entry.route->FindURL(path, status);
+    });
 }
 
 void URLRouter::GetRoutingTemplateData(String& out, StatusChain& status) const {
@@ -83,7 +91,9 @@ void URLRouter::GetRoutingTemplateData(String& out, StatusChain& status) const {
     if (status.isError()) return;
 
     out += L"<RoutingTemplates>";
-    for (const auto& route : templates_) appendTemplate(out, *route);
+    for (const Entry& entry : templates_) {
+        if (!entry.refuses) appendTemplate(out, *entry.route);
+    }
     out += L"</RoutingTemplates>";
 }
 

@@ -4,6 +4,7 @@
 
 #include "host_bridge/EngineIds.h"
 #include "host_bridge/KZUtils.h"
+#include "runtime/CatchAll.h"
 #include "runtime/vav/AUXZELThread.h"
 #include "runtime/vav/RunCountUpcalls.h"
 #include "service_model/Loggers.h"
@@ -149,22 +150,26 @@ void AUXZELInstance::abortInEngine(const char* where) noexcept {
                   narrowName(*vav_).c_str());
 }
 
-void AUXZELInstance::RunVAV(StatusChain& status) noexcept {
+void AUXZELInstance::RunVAV(StatusChain& status) {
     const FunctionTraceGuard trace(kCalls, "AUXZELInstance::RunVAV");
     upcalls::raiseRunCount(wsHandle_, status);
     if (status.isError()) return;
-    try {
-        const ScopeExit finish([this] {
-            vav_->releaseTerminalValues();
-            upcalls::lowerRunCount(wsHandle_);
+    catchAllButCancellation(
+        [&] {
+            const ScopeExit finish([this] {
+                vav_->releaseTerminalValues();
+                upcalls::lowerRunCount(wsHandle_);
+            });
+            // Asked only now, so that a shutdown either stops this run or finds it counted.
+            if (thread_->getState() == AUXZELThread::KSTATE_RUNNING) {
+                fillAndCall(trace.where(), status);
+            }
+        },
+        [&] {
+            TRACE_ERROR(runtimeTraceLogger, trace.where(), "Exception caught during run; vav=[%s]",
+                        narrowName(*vav_).c_str());
+            status.setCode(codes::kUnexpectedException);
         });
-        // Asked only now, so that a shutdown either stops this run or finds it counted.
-        if (thread_->getState() == AUXZELThread::KSTATE_RUNNING) fillAndCall(trace.where(), status);
-    } catch (...) {
-        TRACE_ERROR(runtimeTraceLogger, trace.where(), "Exception caught during run; vav=[%s]",
-                    narrowName(*vav_).c_str());
-        status.setCode(codes::kUnexpectedException);
-    }
 }
 
 // A stop touches the reference only between beginCall and endCall, so never during the filling.

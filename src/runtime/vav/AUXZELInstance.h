@@ -37,8 +37,9 @@ public:
     /// again.
     [[nodiscard]] bool AbortVAV(StatusChain& status) noexcept;
 
-    /// One run, for the thread to call.
-    void RunVAV(StatusChain& status) noexcept;
+    /// One run, for the thread to call. An exception becomes kUnexpectedException; only the
+    /// thread's cancellation passes.
+    void RunVAV(StatusChain& status);
 
     const String& getVAVName() const { return vav_->GetName(); }
 

@@ -123,11 +123,13 @@ bool AUXZELThread::waitForStart(const char* where, StatusChain& status) {
         waitForWakeUp(where, status);
         const ScopedLock lock(mutex_);
         wakeEvent_.reset();
+        // An abort sets the flag too, so the loop ends here before it looks at the state.
         if (shuttingDown_) {
             TRACE_MESSAGE(kMessages, where, "shuttingDown_ now TRUE");
-            if (state_ == KSTATE_ABORTING) {
-                TRACE_MESSAGE(kMessages, where, "Received KSTATE_ABORTING");
-            }
+            return false;
+        }
+        if (state_ == KSTATE_ABORTING) {
+            TRACE_MESSAGE(kMessages, where, "Received KSTATE_ABORTING");
             return false;
         }
         if (state_ == KSTATE_START_REQUESTED) {

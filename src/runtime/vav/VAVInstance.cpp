@@ -2,6 +2,7 @@
 
 #include "host_bridge/EngineIds.h"
 #include "host_bridge/KZUtils.h"
+#include "runtime/CatchAll.h"
 #include "service_model/Loggers.h"
 #include "service_model/StatusCodes.h"
 
@@ -90,19 +91,22 @@ void VAVInstance::validateChecksum(const char* where, StatusChain& status) {
 
 void VAVInstance::copyOutputs(const char* where, StatusChain& status) {
     TRACE_MESSAGE(kMessages, where, "----------------- Output Terminals -------------------\n");
-    try {
-        for (shared::TerminalParam* terminal : vav_->terminals()) {
-            if (!terminal->isOutput()) continue;
-            KZUtils::CopyParamDataFromTerminal(terminal->parameter(), app_, pVAVRef_.get(),
-                                               terminal->connPaneNum(), /*skipClass=*/false,
-                                               status);
-            KZUtils::TraceTerminalValue(terminal, status);
-        }
-    } catch (...) {
-        TRACE_ERROR(runtimeTraceLogger, where, "Error retrieving output terminal values; vav=[%s]",
-                    narrowName(*vav_).c_str());
-        status.setCode(codes::kUnexpectedException);
-    }
+    catchAllButCancellation(
+        [&] {
+            for (shared::TerminalParam* terminal : vav_->terminals()) {
+                if (!terminal->isOutput()) continue;
+                KZUtils::CopyParamDataFromTerminal(terminal->parameter(), app_, pVAVRef_.get(),
+                                                   terminal->connPaneNum(), /*skipClass=*/false,
+                                                   status);
+                KZUtils::TraceTerminalValue(terminal, status);
+            }
+        },
+        [&] {
+            TRACE_ERROR(runtimeTraceLogger, where,
+                        "Error retrieving output terminal values; vav=[%s]",
+                        narrowName(*vav_).c_str());
+            status.setCode(codes::kUnexpectedException);
+        });
 }
 
 void VAVInstance::AbortVAV(StatusChain& status) noexcept {

@@ -1,6 +1,7 @@
 #include "runtime/vav/VAVInstanceManager.h"
 
 #include "host_bridge/EngineIds.h"
+#include "runtime/CatchAll.h"
 #include "runtime/vav/AUXZELInstance.h"
 #include "runtime/vav/RunCountUpcalls.h"
 #include "runtime/vav/VAVInstance.h"
@@ -80,21 +81,23 @@ void VAVInstanceManager::validateChecksum(const char* where, StatusChain& status
 }
 
 void VAVInstanceManager::RunVAV(shared::VAVInfo& requestVav, uint32_t requestId,
-                                StatusChain& status) noexcept {
+                                StatusChain& status) {
     const FunctionTraceGuard trace(kCalls, "VAVInstanceManager::RunVAV");
     if (status.isError()) return;
-    try {
-        auto instance = tryCreate<VAVInstance>(wsHandle_, app_, &requestVav, requestId, status);
-        if (instance == nullptr) {
-            TRACE_ERROR(runtimeTraceLogger, trace.where(), "new\tfailed,\tpNewVAVInstance");
-            status.setCode(codes::kOutOfMemory);
-        }
-        if (status.isNotError()) runInstance(std::move(instance), status);
-    } catch (...) {
-        TRACE_ERROR(runtimeTraceLogger, trace.where(), "Exception caught during run; vav=[%s]",
-                    narrowName(requestVav).c_str());
-        status.setCode(codes::kUnexpectedException);
-    }
+    catchAllButCancellation(
+        [&] {
+            auto instance = tryCreate<VAVInstance>(wsHandle_, app_, &requestVav, requestId, status);
+            if (instance == nullptr) {
+                TRACE_ERROR(runtimeTraceLogger, trace.where(), "new\tfailed,\tpNewVAVInstance");
+                status.setCode(codes::kOutOfMemory);
+            }
+            if (status.isNotError()) runInstance(std::move(instance), status);
+        },
+        [&] {
+            TRACE_ERROR(runtimeTraceLogger, trace.where(), "Exception caught during run; vav=[%s]",
+                        narrowName(requestVav).c_str());
+            status.setCode(codes::kUnexpectedException);
+        });
 }
 
 void VAVInstanceManager::runInstance(std::unique_ptr<VAVInstance> instance, StatusChain& status) {

@@ -28,8 +28,8 @@ public:
     ~VAVInstanceManager();
 
     /// Runs the request's own copy of the description on this thread, through a reference of its
-    /// own. An exception becomes kUnexpectedException.
-    void RunVAV(shared::VAVInfo& requestVav, uint32_t requestId, StatusChain& status) noexcept;
+    /// own. An exception becomes kUnexpectedException; only the thread's cancellation passes.
+    void RunVAV(shared::VAVInfo& requestVav, uint32_t requestId, StatusChain& status);
 
     // See AUXZELInstance, of which the first start makes one.
     void RunAUXZEL(shared::VAVInfo& vav, StatusChain& status);

@@ -4,6 +4,7 @@
 
 #include <array>
 #include <cfloat>
+#include <climits>
 #include <clocale>
 #include <cmath>
 #include <ctime>
@@ -21,6 +22,9 @@ constexpr double kFractionsPerSecond = 0x1p64;
 constexpr uint64_t kHalfSecond = uint64_t{1} << 63;
 constexpr std::array<uint32_t, 7> kScaleForDigits = {1, 10, 100, 1'000, 10'000, 100'000, 1'000'000};
 constexpr size_t kTextCapacity = 512;
+/// strftime prints tm_year + kTmYearBase as an int, so a later year would print as a negative one.
+constexpr int kTmYearBase = 1900;
+constexpr int kLastPrintableTmYear = INT_MAX - kTmYearBase;
 
 /// False for a NaN too.
 bool isInRange(double seconds) {
@@ -99,11 +103,10 @@ String joinWithBlank(const String& first, const String& second) {
 tm breakDown(int64_t seconds, bool localTime) {
     time_t sinceEpoch = 0;
     tm fields{};
-    if (__builtin_sub_overflow(seconds, AbsTime::kEpochOffsetSeconds, &sinceEpoch) ||
-        (localTime ? localtime_r(&sinceEpoch, &fields) : gmtime_r(&sinceEpoch, &fields)) ==
-            nullptr) {
-        throwHere(exception::OutOfRange());
-    }
+    const bool brokenDown =
+        !__builtin_sub_overflow(seconds, AbsTime::kEpochOffsetSeconds, &sinceEpoch) &&
+        (localTime ? localtime_r(&sinceEpoch, &fields) : gmtime_r(&sinceEpoch, &fields)) != nullptr;
+    if (!brokenDown || fields.tm_year > kLastPrintableTmYear) throwHere(exception::OutOfRange());
     if (!localTime) fields.tm_isdst = -1;
     return fields;
 }

@@ -58,7 +58,8 @@ inline constexpr uint32_t kDecimalComma = 2;
 /// The formats are strftime's: null stands for the locale's own, and an empty one leaves its part
 /// out. `suffix`, which may be null, follows the time part after a blank. The time is rounded to
 /// `fractionDigits`, which follow each %S of the time part; more than 6 throw InvalidArgument.
-/// `localTime` is 0 for UTC. A year that the C library cannot hold throws OutOfRange.
+/// `localTime` is 0 for UTC. A year that the C library cannot break down or print throws
+/// OutOfRange.
 void AbsTimeToString(String& out, AbsTime time, const wchar_t* dateFormat,
                      const wchar_t* timeFormat, uint32_t fractionDigits, int32_t localTime,
                      bool timeFirst, const wchar_t* suffix, uint32_t decimalPointMode);

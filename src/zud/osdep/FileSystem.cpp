@@ -43,6 +43,10 @@ ANSIString absoluteNarrow(const String& path) {
     return ANSIString(path);
 }
 
+bool isAbsoluteNarrow(const ANSIString& path) {
+    return path.view().starts_with('/');
+}
+
 /// With a separator at its end, the path of a link would stand for the link's target.
 ANSIString withoutTrailingSeparators(const ANSIString& path) {
     const uint32_t last = path.find_last_not_of('/');
@@ -292,6 +296,10 @@ bool isDirectory(const String& path) {
     return isAbsolutePath(path) && leadsToDirectory(ANSIString(path));
 }
 
+bool isDirectory(const ANSIString& path) {
+    return isAbsoluteNarrow(path) && leadsToDirectory(path);
+}
+
 bool isSymlink(const String& path) {
     return isAbsolutePath(path) && FileStatus(ANSIString(path), FileStatus::kNoFollow).isSymlink();
 }
@@ -309,6 +317,11 @@ void createDirectory(const String& path) {
 
 void createDirectory(const String& path, mode_t mode) {
     makeDirectories(absoluteNarrow(path), mode);
+}
+
+void createDirectory(const ANSIString& path) {
+    if (!isAbsoluteNarrow(path)) throwHere(exception::InvalidArgument());
+    makeDirectories(path, std::nullopt);
 }
 
 void copyFile(const String& source, const String& target, bool overwrite) {

@@ -24,6 +24,8 @@ String makeAbsolutePath(const String& path);
 // These two are false for a relative path and for any failure.
 bool isDirectory(const String& path);
 bool isSymlink(const String& path);
+/// The same for a path whose bytes need not be text in the locale's character set.
+bool isDirectory(const ANSIString& path);
 
 /// Whether this is a regular file; false when it is missing.
 bool isFile(const String& path);
@@ -33,6 +35,8 @@ bool isFile(const String& path);
 void createDirectory(const String& path);
 /// The same; the new directories get exactly `mode`, whatever the umask.
 void createDirectory(const String& path, mode_t mode);
+/// The same for a path whose bytes need not be text in the locale's character set.
+void createDirectory(const ANSIString& path);
 
 /// Does nothing when both paths name one file. Throws FileAlreadyExists, FileReadFailed or
 /// FileWriteFailed. A new target is for its owner only.

@@ -74,11 +74,22 @@ private:
     pthread_attr_t attributes_;
 };
 
-void blockAllSignals() {
+void blockAllSignals(sigset_t* previous = nullptr) {
     sigset_t all;
     sigfillset(&all);
-    pthread_sigmask(SIG_SETMASK, &all, nullptr);
+    pthread_sigmask(SIG_SETMASK, &all, previous);
 }
+
+/// Blocks every signal in the calling thread for as long as it lives. A thread inherits the mask
+/// of its creator, so one created meanwhile has every signal blocked from its first instruction.
+class AllSignalsBlocked : private Noncopyable {
+public:
+    AllSignalsBlocked() { blockAllSignals(&previous_); }
+    ~AllSignalsBlocked() { pthread_sigmask(SIG_SETMASK, &previous_, nullptr); }
+
+private:
+    sigset_t previous_{};
+};
 
 }  // namespace
 
@@ -103,19 +114,24 @@ void Thread::start(const char* name, uint32_t stackSize) {
     if (name != nullptr) record->name = name;
 
     ThreadId id{};
-    throwIfFailed(pthread_create(&id, attributes.get(), &entry, record.get()));
+    const int error = [&] {
+        const AllSignalsBlocked blocked;
+        return pthread_create(&id, attributes.get(), &entry, record.get());
+    }();
+    throwIfFailed(error);
     static_cast<void>(record.release());
     id_ = id;
 }
 
 void* Thread::entry(void* startRecord) {
+    blockAllSignals();
     std::unique_ptr<StartRecord> record(static_cast<StartRecord*>(startRecord));
     Thread& thread = *record->thread;
     if (record->name) setCurrentThreadName(record->name->c_str());
     record.reset();
 
-    const ScopedLock lock(thread.runMutex_);
-    blockAllSignals();
+    // Only a handshake: proc() may take any lock, also one that its creator held around start().
+    { const ScopedLock startHasFinished(thread.runMutex_); }
     return reinterpret_cast<void*>(uintptr_t{thread.proc()});
 }
 

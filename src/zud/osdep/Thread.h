@@ -68,7 +68,7 @@ private:
     std::atomic<ThreadId> id_{};  // 0 until started
     std::atomic<bool> joined_ = false;
     Mutex joinMutex_;
-    Mutex runMutex_;  // held by start(), and then by the thread for all of proc()
+    Mutex runMutex_;  // held by start(); the thread waits for it before proc() and lets it go
     std::atomic<int32_t> policy_;
     std::array<uint32_t, kPriorityLevels> priorities_;  // packed, for each level
 };

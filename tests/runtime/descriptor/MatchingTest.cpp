@@ -104,6 +104,9 @@ TEST_F(RequestMatching, TheFirstTemplateThatFitsAnswers) {
         {"/a\\b", GET, ""},
         {"/webservice.VORIZAD", PUT, "file"},
         {"/..", GET, ""},
+        {"/.", GET, ""},
+        {"/./", GET, ""},
+        {"//.//", GET, ""},
         {"/files/../../x", GET, ""},
         {"/files/x/..", GET, ""},
         {"/files/..x/...", GET, "/files"},
@@ -117,7 +120,9 @@ TEST_F(RequestMatching, TheFirstTemplateThatFitsAnswers) {
         const bool runs = m.found && m.route != nullptr && m.route->type() == kWebMethod;
         EXPECT_EQ(m.vav != nullptr, runs);
         EXPECT_TRUE(!m.found || m.type == (runs ? kWebMethod : kStatic));
-        EXPECT_EQ(service->matchRequest(c.url, "", Config{1}, c.verb, nullptr, status), m.found);
+        RoutingTemplateType belongsAs{};
+        EXPECT_EQ(service->matchRequest(c.url, "", Config{1}, c.verb, &belongsAs, status), m.found);
+        EXPECT_EQ(belongsAs, m.type);
     }
 }
 
@@ -253,6 +258,58 @@ TEST_F(RequestMatching, ADotSegmentDoesNotLeadAFilePastItsRules) {
     for (const auto& [url, pattern] : cases) {
         const Match m = match(url);
         EXPECT_EQ(m.found ? text(m.route->text()) : "", pattern) << url;
+    }
+}
+
+TEST_F(RequestMatching, ARejectedTemplateWithAccessRulesRefusesItsPaths) {
+    enum Outcome { kDropsOut, kRefusesAsStatic, kRefusesItsMethod };
+    const std::pair<const char*, Outcome> cases[] = {
+        {"LocalAccessOnly=1\nRequireAPIKey=True", kRefusesAsStatic},
+        {"RequireAPIKey=yes", kRefusesAsStatic},
+        {"Permissions=read,", kRefusesAsStatic},
+        {"Groups=strangers", kRefusesAsStatic},
+        {"RequireAPIKey=True\nDefaultString=:a=1", kRefusesAsStatic},
+        {"Type=Other\nLocalAccessOnly=True", kRefusesAsStatic},
+        {"HttpMethod=PATCH\nPermissions=p", kRefusesAsStatic},
+        {"Type=Method\nVavName=none\nRequireAPIKey=True", kRefusesItsMethod},
+        {"Type=Method\nVavName=none", kDropsOut},
+        {"Type=Other\nRequireAPIKey=False\nLocalAccessOnly=false", kDropsOut},
+    };
+    const std::pair<const char*, HTTPMethod> requests[] = {{"/private", GET},
+                                                           {"/private/x", GET},
+                                                           {"/private", POST},
+                                                           {"/./private", GET},
+                                                           {"/other", GET}};
+    // What each request gets, for each outcome: after a later template "/", and with none after.
+    // A refused request is not even a file that takes only GET.
+    const std::vector<std::string> answers[][2] = {
+        {{"/", "/", "/", "/", "/"}, {"file", "", "GET file", "", "file"}},
+        {{"", "", "", "", "/"}, {"", "", "", "", "file"}},
+        {{"", "/", "/", "", "/"}, {"", "", "GET file", "", "file"}},
+    };
+    for (const auto& [keys, outcome] : cases) {
+        for (const bool later : {true, false}) {
+            SCOPED_TRACE(testing::PrintToString(std::pair(keys, later)));
+            ASSERT_EQ(load(kCService + "NumRoutingTemplates=2\n" + route(1, "/private", keys) +
+                           (later ? route(2, "/") : "")),
+                      0);
+            service->setServiceState(ServiceState::STARTED);
+            std::vector<std::string> got;
+            for (const auto& [url, verb] : requests) {
+                const Match m = match(url, verb);
+                if (m.found) {
+                    got.push_back(m.route != nullptr ? text(m.route->text()) : "file");
+                } else {
+                    EXPECT_EQ(m.route, nullptr);
+                    got.push_back(m.type == kStatic ? "GET file" : "");
+                }
+                RoutingTemplateType belongsAs{};
+                EXPECT_EQ(service->matchRequest(url, "", Config{1}, verb, &belongsAs, status),
+                          m.found);
+                EXPECT_EQ(belongsAs, m.type) << url;
+            }
+            EXPECT_EQ(got, answers[outcome][later ? 0 : 1]);
+        }
     }
 }
 

@@ -5,6 +5,7 @@
 #include "service_model/KZArrayParameter.h"
 #include "service_model/KZClassParameter.h"
 #include "service_model/KZClusterParameter.h"
+#include "service_model/Loggers.h"
 #include "support/FailingNew.h"
 
 namespace ws::runtime {
@@ -369,6 +370,44 @@ TEST_F(DescriptorReading, ABadRoutingTemplateIsDroppedAlone) {
             EXPECT_THAT(trace.errors(), ElementsAre(HasSubstr(c.line)));
         } else {
             EXPECT_THAT(trace.errors(), IsEmpty());
+        }
+    }
+}
+
+TEST_F(DescriptorReading, TheTraceFollowsTheVAVSectionsAndNamesAnUnknownVAV) {
+    trace.enable("ridor", {tags::kWebServiceInfoCalls.id});
+    ReleaseWSRuntime();
+    InitWSRuntime(status);
+    const struct {
+        std::string descriptor;
+        int32_t code;
+        std::vector<std::string> lines;  // in this order
+    } cases[] = {
+        {kCService + "NumVAVDefinitions=1\nNumRoutingTemplates=2\n" +
+             "[VAVDefinition_1]\nName=v\nTerminalList=t:u\n" +
+             terminal("VAVDefinition_1", "t", "I8") + "[VAVDefinition_1_u]\nName=u\n" +
+             route(1, "/run/:t", "VavName=v", "Method") +
+             route(2, "/run", "VavName=none", "Method"),
+         0,
+         {"After output terminal mode processing, status=0", "After VAVInfo::ctor, status=0",
+          "Before terminal tokenizer loop, status=0",
+          "About to parseTerminalSection[VAVDefinition_1_t], status=0",
+          "After parseTerminalSection[VAVDefinition_1_t], status=0",
+          "About to parseTerminalSection[VAVDefinition_1_u], status=0",
+          "After parseTerminalSection[VAVDefinition_1_u], status=-67012",
+          "Bad routing template /run/:t in INI file", "Bad routing template /run in INI file"}},
+        {kCService + "VavList=A:B\n[A]\n[B]\nName=b\n",
+         -67012,
+         {"Entered function with bad status, returning at top"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.descriptor);
+        EXPECT_EQ(load(c.descriptor), c.code);
+        const std::string lines = trace.text();
+        size_t at = 0;
+        for (const std::string& line : c.lines) {
+            at = lines.find(line, at);
+            ASSERT_NE(at, std::string::npos) << line;
         }
     }
 }

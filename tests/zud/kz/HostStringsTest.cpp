@@ -35,8 +35,9 @@ protected:
 
 TEST_F(HostStrings, ErrorsCarryTheEnginesCodeAndText) {
     EXPECT_NO_THROW(ThrowIfKZError(0));
-    EXPECT_THAT([] { ThrowIfKZError(53); },
-                throwsEngineError(53, "Error Code: 53 (00000035): Not supported."));
+    EXPECT_THAT(
+        [] { ThrowIfKZError(kzengine::kNotSupported); },
+        throwsEngineError(kzengine::kNotSupported, "Error Code: 9005 (0000232d): Not supported."));
     EXPECT_THAT(
         [] { ThrowIfKZError(-1); },
         throwsEngineError(

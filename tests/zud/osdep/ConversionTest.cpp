@@ -230,6 +230,21 @@ TEST(AbsTime, TextRefusesWhatCannotBeShown) {
         EXPECT_THROW(text(time, {}), exception::OutOfRange);
         EXPECT_THROW(text(time, {.digits = 3, .local = 1}), exception::OutOfRange);
     }
+
+    // The C library breaks down years up to 2147485547, but prints only those that fit an int.
+    constexpr int64_t kYear2147483648 = 67'767'976'233'532'800;
+    constexpr int64_t kYear2147485547 = 67'768'036'160'140'800;
+    const AbsTime lastShown = unixTime(kYear2147483648 - 1, fraction(0.996));
+    EXPECT_EQ(text(lastShown, {.digits = 3}), L"2147483647-12-31 23:59:59.996");
+    const std::pair<AbsTime, Format> tooLate[] = {
+        {unixTime(kYear2147483648), {}},
+        {unixTime(kYear2147485547), {.digits = 1}},
+        {lastShown, {}},
+        {lastShown, {.digits = 2}},
+    };
+    for (const auto& [time, format] : tooLate) {
+        EXPECT_THROW(text(time, format), exception::OutOfRange) << format.digits;
+    }
 }
 
 }  // namespace

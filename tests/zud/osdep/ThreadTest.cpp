@@ -12,6 +12,39 @@
 #include "zud/osdep/OSException.h"
 #include "zud/osdep/Thread.h"
 
+namespace {
+
+/// The signal mask of the thread last created, as it was before that thread ran any code.
+sigset_t maskAtBirth;
+
+struct Birth {
+    void* (*entry)(void*);
+    void* argument;
+};
+
+void* beBorn(void* birth) {
+    const Birth taken = *static_cast<Birth*>(birth);
+    delete static_cast<Birth*>(birth);
+    pthread_sigmask(SIG_SETMASK, nullptr, &maskAtBirth);
+    return taken.entry(taken.argument);
+}
+
+}  // namespace
+
+// The linker sends this program's calls here.
+extern "C" {
+int __real_pthread_create(pthread_t* id, const pthread_attr_t* attributes, void* (*entry)(void*),
+                          void* argument);
+
+int __wrap_pthread_create(pthread_t* id, const pthread_attr_t* attributes, void* (*entry)(void*),
+                          void* argument) {
+    auto* birth = new Birth{entry, argument};
+    const int result = __real_pthread_create(id, attributes, &beBorn, birth);
+    if (result != 0) delete birth;
+    return result;
+}
+}
+
 namespace ox::zud::osdep {
 namespace {
 
@@ -59,6 +92,22 @@ TEST(Thread, RunsWithSignalsBlockedOnTheStackAskedFor) {
     worker.join();
     for (const int signal : {SIGINT, SIGTERM, SIGUSR1}) EXPECT_EQ(sigismember(&blocked, signal), 1);
     EXPECT_GE(stack, kStack);
+}
+
+TEST(Thread, HasEverySignalBlockedFromItsFirstInstructionWhileItsCreatorKeepsItsMask) {
+    sigset_t creatorBefore;
+    sigset_t creatorAfter;
+    pthread_sigmask(SIG_SETMASK, nullptr, &creatorBefore);
+    ASSERT_EQ(sigismember(&creatorBefore, SIGUSR1), 0);
+    Worker worker([] {});
+    worker.start(0);
+    pthread_sigmask(SIG_SETMASK, nullptr, &creatorAfter);
+    worker.join();
+    for (const int signal : {SIGINT, SIGTERM, SIGUSR1, SIGALRM}) {
+        EXPECT_EQ(sigismember(&maskAtBirth, signal), 1) << signal;
+        EXPECT_EQ(sigismember(&creatorAfter, signal), sigismember(&creatorBefore, signal))
+            << signal;
+    }
 }
 
 TEST(Thread, AFailedStartLeavesNothingToJoinAndCanBeRepeated) {

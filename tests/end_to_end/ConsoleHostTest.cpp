@@ -1,0 +1,64 @@
+#include <string>
+#include <vector>
+
+#include <gmock/gmock.h>
+
+#include "end_to_end/Process.h"
+#include "support/TempDirectory.h"
+
+namespace test {
+namespace {
+
+using namespace testing;
+
+struct Exchange {
+    std::string request;
+    std::string answer;
+};
+
+/// Runs the example host on both examples, with the requests as its input.
+Process runConsoleHost(const std::string& requests) {
+    Arguments command = {"env", "-u", "OXSHAREDDIR", "KZRT_PATH=" ENGINE_DIRECTORY,
+                         "LC_ALL=C.UTF-8"};
+    if (std::string_view(EMULATOR) != "") command.push_back(EMULATOR);
+    command.insert(command.end(), {CONSOLEHOST, EXAMPLES "/Toolbox", EXAMPLES "/Sensors"});
+
+    std::string line = "exec";
+    for (const std::string& argument : command) line += " '" + argument + '\'';
+    return Process({"/bin/sh", "-c", line + " <'" + requests + '\''});
+}
+
+TEST(Examples, ConsoleHostAnswersBothExamplesWithoutHttp) {
+    const std::vector<Exchange> exchanges = {
+        {"GET /Toolbox/add/2/3", R"(200 {"sum":5})"},
+        {"GET /Toolbox/add/2/4294967296", "400 A value does not fit its terminal."},
+        {"GET /Toolbox/echo/a%2Fb%3Fc?d=e", R"(200 {"text":"a\/b?c"})"},
+        {"GET /Toolbox/echo/%C3%A9", "400 The path does not parse."},
+        {"GET /Toolbox/visits", R"(200 {"visits":1})"},
+        {"GET /Toolbox/visits", R"(200 {"visits":2})"},
+        {"GET /Toolbox/countdown/2", "200 2\n1\nLift-off!"},
+        {"GET /Toolbox/secret", "403 The route has access rules."},
+        {"GET /Toolbox/index.html", "404 No such route."},
+        {"POST /Toolbox/add/2/3", "404 No such route."},
+        {"GET /Sensors/scale/2.5/4", R"(200 {"product":10})"},
+        {"GET /Sensors/greet?name=Ada", "200 Hello, Ada!"},
+        {"POST /Sensors/greet name=Bob+Lee", "404 No such route."},
+        {"GET /Sensors/greet name=Bob+Lee", "200 Hello, Bob Lee!"},
+        {"GET /Nowhere/add/2/3", "404 No such service."},
+        {"FETCH /Toolbox/add/2/3", "400 Not a request."},
+    };
+    const TempDirectory files;
+    std::string requests;
+    std::string answers = "Toolbox (STARTED)\nSensors (STARTED)\n";
+    for (const auto& [request, answer] : exchanges) {
+        requests += request + '\n';
+        answers += answer + '\n';
+    }
+
+    Process host = runConsoleHost(files.write("requests", requests));
+    EXPECT_EQ(host.wait(), 0);
+    EXPECT_EQ(host.output(), answers);
+}
+
+}  // namespace
+}  // namespace test
