@@ -3,9 +3,10 @@
 // release of the matched copy), not the web server's side around them.
 //
 //   request_cost [DIRECTORY]
-//       prints "C 35" and "VAV 46": the allocations of one request
+//       prints "C 34" and "VAV 45": the allocations of one request
 //   valgrind --tool=callgrind --collect-atstart=no --separate-threads=yes request_cost [DIRECTORY]
-//       collects the instructions of kRequests requests of each service, in one dump for each
+//       collects the instructions of kRequests requests of each service, in one dump for each;
+//       scripts/bench also separates functions by their callers, to tell who called the libraries
 //
 // DIRECTORY holds the services Toolbox and Sensors, by default those of the build. A VAV request
 // converts the path of its VAV, so its figures depend on the length of the directory's name.
