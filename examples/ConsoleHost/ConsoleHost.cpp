@@ -199,6 +199,7 @@ int serve(int count, char** directories) {
         std::fflush(stdout);
     }
 
+    status.clear();  // the last load may have failed, and the shutdown must not be skipped
     manager->ShutdownWebServices(status);
     ws::runtime::ReleaseWSRuntime();
     return 0;  // and only now are the descriptors destroyed

@@ -10,10 +10,11 @@ using ws::StatusChain;
 constexpr uint32_t kFound = 302;
 constexpr char kSessionId[] = "1";
 
-/// A text from the runtime: a null pointer is empty, and a length of -1 means up to the NUL.
+/// A text from the runtime: a null pointer is empty, and a length of kNulTerminated means up to
+/// the NUL. A service may pass any length through, so every negative one is read that way.
 std::string_view textOf(const char* text, int32_t length) {
     if (text == nullptr) return "";
-    if (length == ws::runtime::IRequestAPIHandler::kNulTerminated) return text;
+    if (length < 0) return text;
     return {text, static_cast<size_t>(length)};
 }
 

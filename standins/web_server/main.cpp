@@ -17,7 +17,8 @@ namespace {
 
 constexpr int kUsageError = 2;
 
-/// Points the runtime at the stand-ins in this program's build tree, unless it is told of others.
+/// Points the runtime at the stand-ins in the lib/ beside this program's bin/, in a build tree or
+/// an install, unless it is told of others.
 void findStandIns(bool trace) {
     const auto libraries =
         std::filesystem::read_symlink("/proc/self/exe").parent_path().parent_path() / "lib";

@@ -1,8 +1,11 @@
+#include <cstdint>
+#include <limits>
 #include <string>
 #include <vector>
 
 #include <gmock/gmock.h>
 
+#include "ConsoleHost/Handler.h"
 #include "end_to_end/Process.h"
 #include "support/TempDirectory.h"
 
@@ -58,6 +61,31 @@ TEST(Examples, ConsoleHostAnswersBothExamplesWithoutHttp) {
     Process host = runConsoleHost(files.write("requests", requests));
     EXPECT_EQ(host.wait(), 0);
     EXPECT_EQ(host.output(), answers);
+}
+
+// A length comes from the service unchecked, so the handler must not take a negative one as a size.
+TEST(Examples, ConsoleHostReadsANegativeLengthAsUpToTheNul) {
+    const struct {
+        int32_t length;
+        std::string written;
+    } cases[] = {
+        {ws::runtime::IRequestAPIHandler::kNulTerminated, "ab"},
+        {-2, "ab"},
+        {std::numeric_limits<int32_t>::min(), "ab"},
+        {0, ""},
+        {5, std::string("ab\0cd", 5)},
+    };
+    for (const auto& c : cases) {
+        const console::Request request;
+        console::Response response;
+        console::Session session;
+        console::Handler handler(1, request, response, session);
+        auto status = ws::StatusChain::cleared();
+        static_cast<ws::runtime::IRequestAPIHandler&>(handler).WriteOutput("ab\0cd", c.length,
+                                                                           status);
+        EXPECT_EQ(response.body, c.written) << c.length;
+        EXPECT_EQ(status.code(), 0);
+    }
 }
 
 }  // namespace
