@@ -452,6 +452,24 @@ TEST_F(DescriptorReading, PermissionsAreAppliedOnlyAfterASoundRead) {
                 ElementsAre(EndsWith("Exception thrown while parsing WebService.ini")));
 }
 
+TEST_F(DescriptorReading, ALoadWhoseThreadIsCancelledEndsOnlyThatThread) {
+    permissions.prepareIsCancelled = true;
+    directory.write("WebService.ini", kCService + "NumRoutingTemplates=1\n" + route(1, "/a"));
+    using Self = std::remove_pointer_t<decltype(this)>;
+    const auto body = [](void* fixture) -> void* {
+        Self& self = *static_cast<Self*>(fixture);
+        self.loadFile((self.directory / "WebService.ini").c_str());
+        ADD_FAILURE() << "not cancelled";
+        return nullptr;
+    };
+    pthread_t thread{};
+    ASSERT_EQ(pthread_create(&thread, nullptr, body, this), 0);
+    void* result = nullptr;
+    pthread_join(thread, &result);
+    EXPECT_EQ(result, PTHREAD_CANCELED);
+    EXPECT_THAT(trace.errors(), IsEmpty());
+}
+
 TEST_F(DescriptorReading, ALoadWithoutMemoryFailsRatherThanLoseASection) {
     const std::string path = directory.write(
         "WebService.ini",
