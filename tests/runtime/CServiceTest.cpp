@@ -1,12 +1,10 @@
 #include <dlfcn.h>
 #include <pthread.h>
-#if defined(__SANITIZE_ADDRESS__)
-#include <sanitizer/asan_interface.h>
-#endif
 
 #include <stdexcept>
 
 #include "runtime/RuntimeTest.h"
+#include "support/Cancellation.h"
 
 namespace test {
 namespace {
@@ -18,14 +16,6 @@ bool isMapped(const std::string& library) {
     void* handle = dlopen(library.c_str(), RTLD_NOW | RTLD_NOLOAD);
     if (handle != nullptr) dlclose(handle);
     return handle != nullptr;
-}
-
-/// Unlike a throw, the unwinding of a cancelled thread leaves the address sanitizer's marks on the
-/// frames that it passes, which then spoil the frames of the handlers that it reaches.
-void forgetStackMarks() {
-#if defined(__SANITIZE_ADDRESS__)
-    __asan_handle_no_return();
-#endif
 }
 
 std::string libraryOf(ws::runtime::WebServiceInfo& descriptor) {

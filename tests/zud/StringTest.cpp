@@ -145,6 +145,28 @@ TYPED_TEST(AnyString, BadOffsetsAndSizesThrowAndChangeNothing) {
     EXPECT_THROW(String(0x3FFFFFFF, L'x'), OutOfRange);
 }
 
+// A copy that a caller sends past the end of its own block must be caught where the sanitizer
+// watches, in the wide flavour as in the narrow ones.
+TYPED_TEST(AnyString, ACopyPastACallersBlockIsSeenByTheAddressSanitizer) {
+#if !defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "needs the address sanitizer";
+#endif
+    using Char = typename TypeParam::value_type;
+    const struct {
+        const char* operation;
+        void (*run)(TypeParam& s, std::vector<Char>& block);
+    } cases[] = {
+        {"copy", [](TypeParam& s, std::vector<Char>& block) { s.copy(block.data(), 3); }},
+        {"append", [](TypeParam& s, std::vector<Char>& block) { s.append(block.data(), 3); }},
+        {"assign", [](TypeParam& s, std::vector<Char>& block) { s.assign(block.data(), 3); }},
+    };
+    for (const auto& c : cases) {
+        TypeParam s = this->make("abcdef");
+        std::vector<Char> block(2, 'x');
+        EXPECT_DEATH(c.run(s, block), "heap-buffer-overflow") << c.operation;
+    }
+}
+
 TYPED_TEST(AnyString, SearchesAreExact) {
     constexpr uint32_t kNone = TypeParam::npos;
     const TypeParam s = this->make("abab.C ");

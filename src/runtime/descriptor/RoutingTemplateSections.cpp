@@ -84,7 +84,8 @@ bool asksForAccessRule(const Section& section) {
 
 /// The entry that keeps the place of a rejected section which asked for an access rule; null when
 /// it asked for none or has no pattern to match. Without a known type and method it refuses as a
-/// static template would: every method, and the paths below its own too.
+/// static template would: every method, and the paths below its own too. Without memory for it,
+/// `status`, the descriptor's own chain, fails the load, since its paths would be open without it.
 std::unique_ptr<RoutingTemplate> refusingTemplate(const Section& section, uint32_t serviceHandle,
                                                   StatusChain& status) {
     String text;
@@ -101,6 +102,8 @@ std::unique_ptr<RoutingTemplate> refusingTemplate(const Section& section, uint32
                                                false, Vector<ANSIString>(), Vector<ANSIString>(),
                                                false, serviceHandle, pattern);
     if (rejected == nullptr) status.setCode(codes::kOutOfMemory);
+    // A pattern that does not parse matches nothing; any other failure leaves the entry unmade.
+    if (pattern.isError() && pattern.code() != codes::kSyntaxError) status.setCode(pattern.code());
     return pattern.isError() ? nullptr : std::move(rejected);
 }
 
@@ -116,7 +119,7 @@ void WebServiceInfo::parseRoutingTemplatesList(DescriptorFile& file, uint32_t co
     const auto read = [&](const ANSIString& name, StatusChain& sectionStatus) {
         auto routingTemplate = parseRoutingTemplateSection(file, name, manager, sectionStatus);
         if (routingTemplate == nullptr) {
-            auto rejected = refusingTemplate(Section(file, name), serviceHandle_, sectionStatus);
+            auto rejected = refusingTemplate(Section(file, name), serviceHandle_, status);
             if (rejected != nullptr) router_.AddRefusingTemplate(std::move(rejected), status);
             return;
         }

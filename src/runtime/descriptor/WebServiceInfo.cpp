@@ -1,6 +1,7 @@
 #include "runtime/descriptor/WebServiceInfo.h"
 
 #include "ini/IniFile.h"
+#include "runtime/CatchAll.h"
 #include "runtime/descriptor/DescriptorFile.h"
 #include "service_model/Loggers.h"
 #include "service_model/StatusCodes.h"
@@ -48,14 +49,17 @@ WebServiceInfo::WebServiceInfo(const char* servicePath, const char* iniFilePath,
 
     NameList permissions;
     if (const IniFilePtr ini = readIniFile(iniFilePath, trace.where(), status)) {
-        try {
-            DescriptorFile file(*ini);
-            parseServiceSection(file, permissions, permissionManager, status);
-        } catch (...) {
-            TRACE_ERROR(runtimeTraceLogger, trace.where(),
-                        "Exception thrown while parsing WebService.ini");
-            status.setCode(codes::kUnexpectedException);
-        }
+        // The permission manager is the web server's, which may cancel this thread in there.
+        catchAllButCancellation(
+            [&] {
+                DescriptorFile file(*ini);
+                parseServiceSection(file, permissions, permissionManager, status);
+            },
+            [&] {
+                TRACE_ERROR(runtimeTraceLogger, trace.where(),
+                            "Exception thrown while parsing WebService.ini");
+                status.setCode(codes::kUnexpectedException);
+            });
     }
 
     if (status.isNotError() && !permissions.empty() && permissionManager != nullptr) {

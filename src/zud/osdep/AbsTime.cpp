@@ -111,6 +111,36 @@ tm breakDown(int64_t seconds, bool localTime) {
     return fields;
 }
 
+/// Whether the format asks for the year that a date's week belongs to (%G, %g), with any of
+/// strftime's flags, width and modifiers between the % and the conversion.
+bool printsWeekBasedYear(std::string_view format) {
+    for (size_t at = format.find('%'); at != std::string_view::npos; at = format.find('%', at)) {
+        at = format.find_first_not_of("_-0^#123456789EO", at + 1);
+        if (at == std::string_view::npos) return false;
+        if (format[at] == 'G' || format[at] == 'g') return true;
+        ++at;  // past the conversion, which may be a second %
+    }
+    return false;
+}
+
+/// Whether the week of a date in late December already belongs to the next year: its Thursday
+/// falls in January.
+bool weekBelongsToNextYear(const tm& fields) {
+    constexpr int kDecember = 11;
+    constexpr int kFirstDayOfANextYearsWeek = 29;
+    const int daysSinceMonday = (fields.tm_wday + 6) % 7;
+    return fields.tm_mon == kDecember &&
+           fields.tm_mday - daysSinceMonday >= kFirstDayOfANextYearsWeek;
+}
+
+/// strftime prints its years as an int, the week-based one too.
+void requirePrintableYears(const tm& fields, std::string_view format) {
+    if (fields.tm_year == kLastPrintableTmYear && weekBelongsToNextYear(fields) &&
+        printsWeekBasedYear(format)) {
+        throwHere(exception::OutOfRange());
+    }
+}
+
 String localeFormat(const wchar_t* conversion) {
     std::setlocale(LC_TIME, "");
     return conversion;
@@ -166,6 +196,7 @@ void AbsTimeToString(String& out, AbsTime time, const wchar_t* dateFormat,
     const ANSIString format(timeFirst ? joinWithBlank(timePart, datePart)
                                       : joinWithBlank(datePart, timePart));
     const tm fields = breakDown(seconds, localTime != 0);
+    requirePrintableYears(fields, format.view());
     std::array<char, kTextCapacity> text;
     const size_t length = std::strftime(text.data(), text.size(), format.c_str(), &fields);
     out.assign(text.data(), static_cast<uint32_t>(length));

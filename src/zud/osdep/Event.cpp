@@ -7,6 +7,7 @@
 #include <mutex>
 
 #include "zud/Noncopyable.h"
+#include "zud/osdep/DeferredCancellation.h"
 
 namespace ox::zud::osdep {
 namespace {
@@ -75,6 +76,7 @@ bool Event::wait(uint32_t milliseconds) noexcept {
         return true;
     }
     const timespec deadline = deadlineAfter(milliseconds);
+    const DeferredCancellation deferred;
     const std::lock_guard lock(state_->mutex);
     int result = 0;
     while (!state_->signalled && result != ETIMEDOUT) {
@@ -90,6 +92,7 @@ bool Event::tryWait() noexcept {
 }
 
 void Event::waitInfinite() noexcept {
+    const DeferredCancellation deferred;
     const std::lock_guard lock(state_->mutex);
     while (!state_->signalled) pthread_cond_wait(&state_->condition, state_->mutex.native_handle());
     state_->take();

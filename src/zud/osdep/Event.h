@@ -22,7 +22,8 @@ public:
     void reset() noexcept;
 
     /// Returns false when the time, measured on the monotonic clock, is up. 0 only looks, and
-    /// kInfinite sets no limit.
+    /// kInfinite sets no limit. No wait is a cancellation point: a cancellation of the waiting
+    /// thread takes effect after it.
     bool wait(uint32_t milliseconds) noexcept;
     bool tryWait() noexcept;
     void waitInfinite() noexcept;

@@ -10,6 +10,7 @@
 #include <string>
 #include <string_view>
 
+#include "zud/osdep/DeferredCancellation.h"
 #include "zud/osdep/NumberConversion.h"
 #include "zud/osdep/OSException.h"
 #include "zud/osdep/RealtimeKernel.h"
@@ -139,6 +140,7 @@ void Thread::join() noexcept {
     if (isCurrentThread()) return;
     const ScopedLock lock(joinMutex_);
     if (!hasThread()) return;
+    const DeferredCancellation deferred;
     pthread_join(id_, nullptr);
     joined_ = true;
 }

@@ -35,7 +35,7 @@ public:
     void start(uint32_t stackSize) { start(nullptr, stackSize); }
 
     /// Waits for proc() to return. Does nothing on the thread itself, or when there is no thread.
-    /// Several threads may call it at once.
+    /// Several threads may call it at once. A cancellation of the caller takes effect after it.
     void join() noexcept;
     /// Also forgets the thread that it joined.
     void joinAndReset() noexcept;

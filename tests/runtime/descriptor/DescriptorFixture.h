@@ -1,5 +1,7 @@
 #pragma once
 
+#include <pthread.h>
+
 #include <memory>
 #include <string>
 
@@ -9,6 +11,7 @@
 #include "runtime/descriptor/WebServiceInfo.h"
 #include "service_model/StatusCodes.h"
 #include "service_model/VAVInfo.h"
+#include "support/Cancellation.h"
 #include "support/TempDirectory.h"
 #include "support/Text.h"
 #include "support/TraceCapture.h"
@@ -59,6 +62,11 @@ struct RecordingPermissionManager : IPermissionManager {
         calls.push_back("prepare " + joined(names) + "|" + adminsOnly.c_str() + "|" +
                         initial.c_str());
         if (prepareThrows) throw 0;
+        if (prepareIsCancelled) {
+            pthread_cancel(pthread_self());
+            test::forgetStackMarks();
+            pthread_testcancel();
+        }
         permissions = names;
         if (prepareCode != 0) status.setCode(prepareCode);
     }
@@ -72,6 +80,7 @@ struct RecordingPermissionManager : IPermissionManager {
     std::vector<std::string> calls;
     std::string appliedPath;
     bool prepareThrows = false;
+    bool prepareIsCancelled = false;  // the web server cancels its own thread in there
     int32_t prepareCode = 0;
     int32_t applyCode = 0;
 };

@@ -452,13 +452,32 @@ TEST_F(DescriptorReading, PermissionsAreAppliedOnlyAfterASoundRead) {
                 ElementsAre(EndsWith("Exception thrown while parsing WebService.ini")));
 }
 
+TEST_F(DescriptorReading, ALoadWhoseThreadIsCancelledEndsOnlyThatThread) {
+    permissions.prepareIsCancelled = true;
+    directory.write("WebService.ini", kCService + "NumRoutingTemplates=1\n" + route(1, "/a"));
+    using Self = std::remove_pointer_t<decltype(this)>;
+    const auto body = [](void* fixture) -> void* {
+        Self& self = *static_cast<Self*>(fixture);
+        self.loadFile((self.directory / "WebService.ini").c_str());
+        ADD_FAILURE() << "not cancelled";
+        return nullptr;
+    };
+    pthread_t thread{};
+    ASSERT_EQ(pthread_create(&thread, nullptr, body, this), 0);
+    void* result = nullptr;
+    pthread_join(thread, &result);
+    EXPECT_EQ(result, PTHREAD_CANCELED);
+    EXPECT_THAT(trace.errors(), IsEmpty());
+}
+
 TEST_F(DescriptorReading, ALoadWithoutMemoryFailsRatherThanLoseASection) {
     const std::string path = directory.write(
-        "WebService.ini", kCService + "NumVAVDefinitions=1\nNumRoutingTemplates=3\n" +
-                              "[VAVDefinition_1]\nName=v\nTerminalList=t\n" +
-                              terminal("VAVDefinition_1", "t", "I8") +
-                              route(1, "/run/:t", "VavName=v\nRequireAPIKey=True", "Method") +
-                              route(2, "/private", "LocalAccessOnly=True") + route(3, "/"));
+        "WebService.ini",
+        kCService + "NumVAVDefinitions=1\nNumRoutingTemplates=4\n" +
+            "[VAVDefinition_1]\nName=v\nTerminalList=t\n" + terminal("VAVDefinition_1", "t", "I8") +
+            route(1, "/run/:t", "VavName=v\nRequireAPIKey=True", "Method") +
+            route(2, "/private", "LocalAccessOnly=True") +
+            route(3, "/secret", "RequireAPIKey=True\nHttpMethod=PATCH") + route(4, "/"));
     int failedLoads = 0;
     for (int n = 1, unused = 0; unused == 0; ++n) {
         status.clear();
@@ -475,6 +494,11 @@ TEST_F(DescriptorReading, ALoadWithoutMemoryFailsRatherThanLoseASection) {
             ++failedLoads;
         } else {
             EXPECT_EQ(patterns(), "/run/:t/private/") << n;
+            // The rejected third section still refuses its path to the static "/".
+            service->setServiceState(ServiceState::STARTED);
+            EXPECT_FALSE(
+                service->matchRequest("/secret", "", Config{1}, HTTPMethod::GET, nullptr, status))
+                << n;
         }
     }
     EXPECT_EQ(status.code(), 0);

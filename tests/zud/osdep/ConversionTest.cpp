@@ -236,11 +236,18 @@ TEST(AbsTime, TextRefusesWhatCannotBeShown) {
     constexpr int64_t kYear2147485547 = 67'768'036'160'140'800;
     const AbsTime lastShown = unixTime(kYear2147483648 - 1, fraction(0.996));
     EXPECT_EQ(text(lastShown, {.digits = 3}), L"2147483647-12-31 23:59:59.996");
+    // That Tuesday's week, from Monday the 30th on, belongs to the year after.
+    constexpr int64_t kDay = 86'400;
+    EXPECT_EQ(text(unixTime(kYear2147483648 - 2 * kDay - 1), {.date = L"%G", .time = L""}),
+              L"2147483647");
+    EXPECT_EQ(text(lastShown, {.date = L"%%G %Y", .time = L"", .digits = 3}), L"%G 2147483647");
     const std::pair<AbsTime, Format> tooLate[] = {
         {unixTime(kYear2147483648), {}},
         {unixTime(kYear2147485547), {.digits = 1}},
         {lastShown, {}},
         {lastShown, {.digits = 2}},
+        {lastShown, {.date = L"%G", .digits = 3}},
+        {unixTime(kYear2147483648 - 2 * kDay), {.date = L"%_4g", .time = L""}},
     };
     for (const auto& [time, format] : tooLate) {
         EXPECT_THROW(text(time, format), exception::OutOfRange) << format.digits;

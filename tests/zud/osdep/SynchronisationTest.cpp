@@ -4,12 +4,15 @@
 
 #include <chrono>
 #include <csignal>
+#include <functional>
 #include <future>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include <gtest/gtest.h>
 
+#include "support/Cancellation.h"
 #include "support/TempDirectory.h"
 #include "zud/osdep/AtomicInt.h"
 #include "zud/osdep/Event.h"
@@ -18,6 +21,7 @@
 #include "zud/osdep/RealtimeKernel.h"
 #include "zud/osdep/Sleep.h"
 #include "zud/osdep/SpinLock.h"
+#include "zud/osdep/Thread.h"
 
 namespace ox::zud::osdep {
 namespace {
@@ -177,6 +181,84 @@ TEST(Waits, LastTheirWholeTimeUnderSignals) {
     start = Clock::now();
     EXPECT_FALSE(Event(false, false).wait(1099));
     EXPECT_GE(Clock::now() - start, 1099ms);
+}
+
+/// Does its work a moment after it starts.
+class Later : public Thread {
+public:
+    explicit Later(std::function<void()> work) : work_(std::move(work)) {}
+    ~Later() override { join(); }
+
+    uint32_t proc() override {
+        sleepMilliseconds(100);
+        work_();
+        return 0;
+    }
+
+private:
+    std::function<void()> work_;
+};
+
+/// From here on, the calling thread has a cancellation pending.
+void cancelSelf() {
+    pthread_cancel(pthread_self());
+}
+
+TEST(Waits, HoldACancellationBackUntilTheyEnd) {
+    const struct {
+        const char* name;
+        std::function<void()> wait;
+    } cases[] = {
+        {"timed wait",
+         [] {
+             Event never(false, false);
+             cancelSelf();
+             never.wait(100);
+         }},
+        {"wait without limit",
+         [] {
+             Event release(true, false);
+             Later later([&] { release.set(); });
+             later.start(0);
+             cancelSelf();
+             release.waitInfinite();
+         }},
+        {"join",
+         [] {
+             Later later([] {});
+             later.start(0);
+             cancelSelf();
+             later.join();
+         }},
+        {"sleep",
+         [] {
+             cancelSelf();
+             sleepMilliseconds(100);
+         }},
+    };
+    struct Run {
+        const std::function<void()>* wait;
+        bool waited = false;
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Run run{&c.wait};
+        const auto body = [](void* argument) -> void* {
+            Run& own = *static_cast<Run*>(argument);
+            (*own.wait)();
+            own.waited = true;
+            test::forgetStackMarks();
+            pthread_testcancel();
+            ADD_FAILURE() << "not cancelled";
+            return nullptr;
+        };
+        pthread_t thread{};
+        ASSERT_EQ(pthread_create(&thread, nullptr, body, &run), 0);
+        void* result = nullptr;
+        pthread_join(thread, &result);
+        EXPECT_EQ(result, PTHREAD_CANCELED);
+        EXPECT_TRUE(run.waited);
+    }
 }
 
 TEST(AtomicInt, CountingGivesTheNewValueAndExchangingTheOld) {
