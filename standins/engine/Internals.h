@@ -1,5 +1,6 @@
 #pragma once
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -50,6 +51,15 @@ int32_t lendObject(ObjectHandle owned, ObjectHandle& lent);
 int32_t checkLentObject(ObjectHandle lent);
 int32_t adoptObject(ObjectHandle& lentThenOwned);
 int32_t releaseLentObject(ObjectHandle lent);
+
+/// The pane of a ZEL reaches up to its highest-numbered terminal.
+inline size_t connectorsOf(const ZEL& zel) {
+    size_t count = 0;
+    for (const Terminal& terminal : zel.terminals) {
+        count = std::max<size_t>(count, terminal.connector + size_t{1});
+    }
+    return count;
+}
 
 // Value.cpp
 

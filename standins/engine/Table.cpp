@@ -27,11 +27,15 @@ const Type* typeOf(TypeDescriptor descriptor, TypeCode code) {
     return matches ? static_cast<const Type*>(descriptor) : nullptr;
 }
 
+/// A connector without a terminal has no type to give, and the engine does not say so: it answers
+/// with the type of nothing, which a caller cannot tell from that of a terminal.
 TypeDescriptor terminalType(ConnTypeHandle connType, uint32_t connector) {
     for (const Terminal& terminal : static_cast<const ZEL*>(connType)->terminals) {
         if (terminal.connector == connector) return &terminal.type;
     }
-    return nullptr;
+    reportMisuse("the type of a connector without a terminal was asked for");
+    static const Type& nothing = *new Type(kNothingCode, 0);
+    return &nothing;
 }
 
 NumericKind numericKind(TypeDescriptor type) {

@@ -1,5 +1,7 @@
 #include "engine/VAV.h"
 
+#include <algorithm>
+#include <span>
 #include <stdexcept>
 
 #include "engine/Internals.h"
@@ -28,8 +30,13 @@ __attribute__((no_sanitize("thread"), noinline)) bool hasNonZeroByte(const volat
 
 }  // namespace
 
+VAV::Terminals::Terminals(size_t connectors)
+    : slots(new ws::bridge::TerminalSlot[connectors]), count(connectors) {
+    std::fill_n(slots.get(), count, ws::bridge::TerminalSlot{nullptr, kUntouched});
+}
+
 VAV::Terminals::~Terminals() {
-    for (const ws::bridge::TerminalSlot& slot : slots) {
+    for (const ws::bridge::TerminalSlot& slot : std::span(slots.get(), count)) {
         if (slot.dataPtr == nullptr && slot.flag != kUntouched) {
             reportMisuse("the slot of a connector without a terminal was written");
         }
@@ -49,7 +56,7 @@ bool VAV::isRunning() {
 void VAV::prepare(ws::bridge::TerminalSlot*& slots, ws::bridge::ConnTypeHandle& connType) {
     const std::lock_guard lock(mutex_);
     if (terminals_ == nullptr) {
-        auto terminals = std::make_unique<Terminals>();
+        auto terminals = std::make_unique<Terminals>(connectorsOf(*zel_));
         for (const Terminal& terminal : zel_->terminals) {
             const Variable& variable = terminals->variables.emplace_back(terminal.type);
             if (terminal.setDefault) terminal.setDefault(variable);
@@ -57,7 +64,7 @@ void VAV::prepare(ws::bridge::TerminalSlot*& slots, ws::bridge::ConnTypeHandle& 
         }
         terminals_ = std::move(terminals);
     }
-    slots = terminals_->slots.data();
+    slots = terminals_->slots.get();
     connType = const_cast<ZEL*>(zel_.get());
 }
 

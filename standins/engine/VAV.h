@@ -1,6 +1,5 @@
 #pragma once
 
-#include <array>
 #include <chrono>
 #include <condition_variable>
 #include <cstdint>
@@ -42,15 +41,17 @@ public:
     bool waitForAbort(std::chrono::milliseconds limit);
 
 private:
-    /// Every connector number has a slot, so that touching a wrong one is a misuse and no worse.
+    /// A slot for each connector of the ZEL's pane and no more, as the engine has: touching one
+    /// past the last is out of bounds, and writing one without a terminal is a misuse.
     struct Terminals {
         static constexpr uint32_t kUntouched = 1;
 
-        Terminals() { slots.fill({nullptr, kUntouched}); }
+        explicit Terminals(size_t connectors);
         ~Terminals();
 
         std::list<Variable> variables;
-        std::array<ws::bridge::TerminalSlot, 256> slots;  // no data where there is no terminal
+        std::unique_ptr<ws::bridge::TerminalSlot[]> slots;  // no data where there is no terminal
+        size_t count;
     };
 
     const std::shared_ptr<const ZEL> zel_;

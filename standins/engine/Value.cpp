@@ -11,16 +11,12 @@
 namespace kzengine {
 namespace {
 
-size_t roundUp(size_t size, size_t alignment) {
-    return (size + alignment - 1) / alignment * alignment;
-}
-
 Type addressSized(TypeCode code) {
-    return {code, sizeof(void*), alignof(void*)};
+    return {code, sizeof(void*)};
 }
 
 Type wrapped(Type inner) {
-    Type type(kWrappedCode, inner.size, inner.alignment);
+    Type type(kWrappedCode, inner.size);
     type.parts.push_back(std::move(inner));
     return type;
 }
@@ -51,7 +47,8 @@ void disposeElements(const Type& array, void* block, size_t first) {
 }  // namespace
 
 size_t elementsOffset(const Type& array) {
-    return roundUp(array.dimensions * sizeof(int32_t), array.parts.front().alignment);
+    constexpr size_t kWord = sizeof(void*);
+    return (array.dimensions * sizeof(int32_t) + kWord - 1) / kWord * kWord;
 }
 
 size_t elementCount(const Type& array, const void* block) {
@@ -63,7 +60,7 @@ size_t elementCount(const Type& array, const void* block) {
 }
 
 Type Type::otherNumber() {
-    return {TypeCode::kOtherNumber1, 2 * sizeof(double), alignof(double)};
+    return {TypeCode::kOtherNumber1, 2 * sizeof(double)};
 }
 
 Type Type::string() {
@@ -75,18 +72,16 @@ Type Type::path() {
 }
 
 Type Type::object() {
-    return {kObjectCode, sizeof(ObjectHandle), alignof(ObjectHandle)};
+    return {kObjectCode, sizeof(ObjectHandle)};
 }
 
 Type Type::cluster(std::vector<Type> fields) {
-    Type type(kClusterCode, 0, 1);
+    Type type(kClusterCode, 0);
     for (Type& field : fields) {
-        field.offset = roundUp(type.size, field.alignment);
+        field.offset = type.size;
         field.hasNextField = &field != &fields.back();
-        type.size = field.offset + field.size;
-        type.alignment = std::max(type.alignment, field.alignment);
+        type.size += field.size;
     }
-    type.size = roundUp(type.size, type.alignment);
     type.parts = std::move(fields);
     return type;
 }
@@ -111,27 +106,37 @@ const Value& Value::expect(TypeCode code) const {
     return *this;
 }
 
+void Value::expectAligned(size_t alignment) const {
+    require(reinterpret_cast<uintptr_t>(data_) % alignment == 0,
+            "packed data was reached as if it were aligned");
+}
+
 // A path is held like a string.
 std::string Value::text() const {
-    if (type_->code == kObjectCode) return stateOfObject(raw<ObjectHandle>());
+    if (type_->code == kObjectCode) return stateOfObject(load<ObjectHandle>());
     if (type_->code != kPathCode) expect(kStringCode);
-    return std::string(viewOfHandle(raw<HostStringHandle>()));
+    return std::string(viewOfHandle(load<HostStringHandle>()));
 }
 
 void Value::set(std::string_view text) const {
     if (type_->code == kObjectCode) {
-        disposeObject(std::exchange(raw<ObjectHandle>(), newObject(text)));
+        const auto old = load<ObjectHandle>();
+        store(newObject(text));
+        disposeObject(old);
         return;
     }
     if (type_->code != kPathCode) expect(kStringCode);
-    if (storeText(raw<HostStringHandle>(), text) != 0) throw std::bad_alloc();
+    auto handle = load<HostStringHandle>();
+    const int32_t error = storeText(handle, text);
+    store(handle);
+    if (error != 0) throw std::bad_alloc();
 }
 
 Value Value::operator[](size_t index) const {
     if (type_->code == kWrappedCode) return Value(type_->parts.front(), data_)[index];
     if (type_->code == kArrayCode) {
         require(index < count(), "an array was indexed past its end");
-        return elementOf(*type_, *raw<Handle>(), index);
+        return elementOf(*type_, *load<Handle>(), index);
     }
     expect(kClusterCode);
     require(index < type_->parts.size(), "a cluster was indexed past its end");
@@ -140,29 +145,35 @@ Value Value::operator[](size_t index) const {
 }
 
 size_t Value::count() const {
-    Handle handle = expect(kArrayCode).raw<Handle>();
+    const auto handle = expect(kArrayCode).load<Handle>();
     return handle == nullptr ? 0 : elementCount(*type_, *handle);
 }
 
 void Value::resize(std::initializer_list<int32_t> sizes) const {
-    auto& handle = expect(kArrayCode).raw<Handle>();
+    auto handle = expect(kArrayCode).load<Handle>();
     require(sizes.size() == type_->dimensions, "an array was given the wrong number of sizes");
     const size_t newCount = elementCount(*type_, sizes.begin());
     if (handle != nullptr) disposeElements(*type_, *handle, newCount);
     const uint64_t bytes = elementsOffset(*type_) + uint64_t{newCount} * type_->parts.front().size;
-    if (resizeBlock(handle, bytes) != 0) throw std::bad_alloc();
+    const int32_t error = resizeBlock(handle, bytes);
+    store(handle);
+    if (error != 0) throw std::bad_alloc();
     std::copy(sizes.begin(), sizes.end(), static_cast<int32_t*>(*handle));
 }
 
 void Value::dispose() const noexcept {
     const TypeCode code = type_->code;
     if (code == kObjectCode) {
-        disposeObject(std::exchange(raw<ObjectHandle>(), ObjectHandle{}));
+        disposeObject(load<ObjectHandle>());
+        store(ObjectHandle{});
     } else if (code == kStringCode || code == kPathCode) {
-        DSDisposeHandle(std::exchange(raw<HostStringHandle>(), nullptr));
+        DSDisposeHandle(load<HostStringHandle>());
+        store(HostStringHandle{});
     } else if (code == kArrayCode) {
-        if (raw<Handle>() != nullptr) disposeElements(*type_, *raw<Handle>(), 0);
-        DSDisposeHandle(std::exchange(raw<Handle>(), nullptr));
+        const auto handle = load<Handle>();
+        if (handle != nullptr) disposeElements(*type_, *handle, 0);
+        DSDisposeHandle(handle);
+        store(Handle{});
     } else {
         for (const Type& part : type_->parts) {
             Value(part, static_cast<char*>(data_) + part.offset).dispose();

@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <initializer_list>
 #include <memory>
 #include <string>
@@ -26,6 +27,7 @@ inline constexpr TypeCode kObjectCode{103};
 inline constexpr TypeCode kClusterCode{104};
 inline constexpr TypeCode kArrayCode{105};
 inline constexpr TypeCode kWrappedCode{106};
+inline constexpr TypeCode kNothingCode{107};
 
 struct Timestamp {
     uint64_t fraction;  // in units of 2^-64 s
@@ -51,12 +53,16 @@ constexpr TypeCode codeOf() {
 template <class T>
 concept Plain = std::is_arithmetic_v<T> || std::is_same_v<T, Timestamp>;
 
-/// A data type. Its address is its type descriptor. Everything has its natural alignment, so a
-/// cluster is laid out like a C struct, and zeroed memory is a valid value of every type.
+/// A data type. Its address is its type descriptor. Zeroed memory is a valid value of every type.
+///
+/// Data is packed, whatever its alignment: the fields of a cluster follow one another without gaps,
+/// and the elements of an array follow its int32_t dimension sizes, which are padded to whole
+/// words only, as the runtime's own blocks of handles are. On the 32-bit target nothing pads them.
+/// So a value inside a cluster or an array can lie at any address.
 struct KZENGINE_API Type : ws::bridge::TypeHeader {
     template <Plain T>
     static Type of() {
-        return {codeOf<T>(), sizeof(T), alignof(T)};
+        return {codeOf<T>(), sizeof(T)};
     }
     /// Sixteen bytes of a numeric kind that the runtime cannot store a double in.
     static Type otherNumber();
@@ -71,11 +77,9 @@ struct KZENGINE_API Type : ws::bridge::TypeHeader {
     /// The same, where Y wraps {transitions: U32 array, data: U8 array of two dimensions}.
     static Type digitalWaveform();
 
-    Type(TypeCode typeCode, size_t bytes, size_t aligned)
-        : TypeHeader{{}, typeCode}, size(bytes), alignment(aligned) {}
+    Type(TypeCode typeCode, size_t bytes) : TypeHeader{{}, typeCode}, size(bytes) {}
 
     size_t size;
-    size_t alignment;
     std::vector<Type> parts;  // the fields, the element or the wrapped type
     uint32_t dimensions = 0;  // of an array
     size_t offset = 0;        // of a field, in its cluster
@@ -91,9 +95,11 @@ public:
     const Type& type() const { return *type_; }
 
     /// The value as the engine holds it, for passing it to a request function: a string is a
-    /// HostStringHandle, an array a handle.
+    /// HostStringHandle, an array a handle. Reaching a value that its cluster or array has left
+    /// unaligned this way is a misuse.
     template <class T>
     T& raw() const {
+        expectAligned(alignof(T));
         return *static_cast<T*>(data_);
     }
     void* data() const { return data_; }
@@ -101,11 +107,11 @@ public:
     /// T must be exactly the value's type.
     template <Plain T>
     T get() const {
-        return expect(codeOf<T>()).template raw<T>();
+        return expect(codeOf<T>()).template load<T>();
     }
     template <Plain T>
     void set(T value) const {
-        expect(codeOf<T>()).template raw<T>() = value;
+        expect(codeOf<T>()).store(value);
     }
 
     /// Of a string or a path, or the state of an object. Setting that makes a new object.
@@ -134,6 +140,19 @@ public:
 
 private:
     const Value& expect(TypeCode code) const;
+    void expectAligned(size_t alignment) const;
+
+    // Whatever the value's address.
+    template <class T>
+    T load() const {
+        T value;
+        std::memcpy(&value, data_, sizeof value);
+        return value;
+    }
+    template <class T>
+    void store(const T& value) const {
+        std::memcpy(data_, &value, sizeof value);
+    }
 
     const Type* type_;
     void* data_;

@@ -376,15 +376,20 @@ TEST_F(HostReferences, RunsAndTerminalsNeedTheVAVPrepared) {
     }
 }
 
-TEST_F(HostReferences, AConnectorThatTheVAVDoesNotHaveIsRefusedWithItsSlotUntouched) {
+TEST_F(HostReferences, OnlyAConnectorPastEveryPaneIsRefusedAndATypeIsAskedForOnlyWhenWanted) {
     const RefPtr<I_VAVRef> vav = openVAV(openApp());
-    for (const uint32_t connector : {4U, 255U, 256U + 3, UINT32_MAX}) {
+    for (const uint32_t connector : {256U, 256U + 3, UINT32_MAX}) {
         SCOPED_TRACE(connector);
         void* data = nullptr;
-        EXPECT_EQ(codeOf(vav->GetVAVInputDatePtr(connector, &data, nullptr, &error_)), 1);
+        TypeDescriptor type = nullptr;
+        EXPECT_EQ(codeOf(vav->GetVAVInputDatePtr(connector, &data, &type, &error_)), 1);
         EXPECT_EQ(codeOf(vav->GetVAVOutputDatePtr(connector, &data, nullptr, &error_)), 1);
         EXPECT_EQ(codeOf(vav->SetTerminalFromDouble(connector, 1.0, &error_)), 1);
     }
+    void* data = nullptr;
+    EXPECT_EQ(vav->GetVAVInputDatePtr(6, &data, nullptr, &error_), kOk);
+    EXPECT_NE(data, nullptr);
+    EXPECT_EQ(callsOf(entries::kGetTerminalType), 0U);
 }
 
 TEST_F(HostReferences, AnEngineThatGivesNoTerminalsIsLeftWithNothingOpenOrPrepared) {

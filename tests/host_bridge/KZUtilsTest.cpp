@@ -291,14 +291,14 @@ TEST_F(KZUtilsTest, AnInputWithoutTerminalDataIsRefused) {
     terminalOf(of<int64_t>());
     void* const data = std::exchange(firstSlot().dataPtr, nullptr);
     for (const Type type : {Type::U16, Type::I64, Type::String, Type::Path, Type::Class}) {
-        EXPECT_EQ(write(unset(type), 9), codes::kValueRefused);
+        EXPECT_EQ(write(unset(type), 256 + 9), codes::kValueRefused);  // past every pane
         EXPECT_EQ(write(unset(type), 0), codes::kValueRefused);
     }
     EXPECT_EQ(read(*unset(Type::I64)), 0);
     firstSlot().dataPtr = data;
     EXPECT_EQ(trace.errors().at(0),
               "KZUtils::CopyParamDataToTerminal | CopyParamDataToTerminal_ copy data to terminal "
-              "failed; type=[8] connPaneNum=[9]");
+              "failed; type=[8] connPaneNum=[265]");
 
     vavRef->Unprepare(nullptr);
     EXPECT_EQ(write(unset(Type::U16)), codes::kValueRefused);
@@ -524,7 +524,9 @@ TEST_F(KZUtilsTest, WhatTheEngineCannotGiveLeavesTheParameterAndTheStatusAlone) 
     terminalOf(EngineType::path()).set("/new");
     KZStringParameter path(Type::Path);
     path.SetValue(L"/old");
-    EXPECT_EQ(read(path, 9), 0);
+    void* const data = std::exchange(firstSlot().dataPtr, nullptr);
+    EXPECT_EQ(decoded(path), "/old");
+    firstSlot().dataPtr = data;
     kzengine::fail(entries::kPathToLStr);
     EXPECT_EQ(decoded(path), "/old");
     vavRef->Unprepare(nullptr);

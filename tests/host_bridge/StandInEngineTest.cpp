@@ -1,5 +1,7 @@
 // Other tests trust the stand-in engine to notice their faults and to stage their races.
 
+#include <cstddef>
+#include <cstring>
 #include <functional>
 #include <future>
 #include <new>
@@ -62,8 +64,8 @@ TEST_F(StandInEngineTest, NoticesLeaksAndUsesAfterTheEnd) {
     const void* block = *string;
     engine().LStrFromPtr(&string, 1, "b");
     EXPECT_NE(*string, block);
-    define({.name = "Empty"});
-    open("Empty");
+    define({.name = "Gap", .terminals = {{"x", 1, Type::of<int32_t>()}}});
+    open("Gap");
     EXPECT_EQ(test::engineLeftovers(), "1 live handles\n2 live refnums\n1 live engine instances\n");
 
     engine().DisposeLStr(string);
@@ -71,7 +73,7 @@ TEST_F(StandInEngineTest, NoticesLeaksAndUsesAfterTheEnd) {
     TerminalSlot* slots = nullptr;
     ConnTypeHandle connType = nullptr;
     ASSERT_EQ(engine().PrepareVAV(refnum, &slots, &connType, nullptr), 0);
-    slots[255].flag = 0;
+    slots[0].flag = 0;
     vav.reset();
     EXPECT_EQ(engine().PreCallVAV(refnum), kBadRefnum);
     EXPECT_THAT(test::engineLeftovers(), HasSubstr("1 uses of handles that were not live"));
@@ -198,6 +200,63 @@ TEST_F(StandInEngineTest, AFailureFillsTheWholeErrorBufferWithItsText) {
     Refnum opened = 0;
     EXPECT_EQ(engine().OpenAppRef(nullptr, 0, 0, &opened, buffer.data()), 77);
     EXPECT_STREQ(buffer.c_str(), "Something went wrong.");
+}
+
+TEST_F(StandInEngineTest, DataIsPackedSoThatReadingItAsPaddedGoesWrong) {
+    constexpr size_t kWord = sizeof(void*);  // the count of an array takes one
+    const Type row = Type::cluster({Type::of<int8_t>(), Type::of<double>(), Type::string()});
+    const Type rows = Type::array(row);
+    const Variable table(rows);
+    table.resize({4});
+    for (size_t i = 0; i < 4; ++i) table[i][1].set(2.5 * static_cast<double>(i));
+    auto* const block = static_cast<char*>(*table.raw<DataHandle>());
+
+    EXPECT_EQ(row.size, 1 + sizeof(double) + kWord);
+    const std::pair<void*, size_t> places[] = {
+        {table[0].data(), kWord},
+        {table[1].data(), kWord + row.size},
+        {table[1][1].data(), kWord + row.size + 1},
+        {table[1][2].data(), kWord + row.size + 1 + sizeof(double)},
+        {engine().GetArrayElementPtr(&rows, block, 1, nullptr), kWord + row.size},
+        {engine().GetClusterElementPtr(&row, table[1].data(), 2, nullptr),
+         kWord + row.size + 1 + sizeof(double)},
+    };
+    for (const auto& [place, offset] : places) EXPECT_EQ(static_cast<char*>(place) - block, offset);
+
+    // The rows read as a C compiler lays them out, after a count padded for them.
+    struct Padded {
+        int8_t flag;
+        double value;
+        HostStringHandle text;
+    };
+    double misread = 0;
+    std::memcpy(&misread, block + alignof(Padded) + sizeof(Padded) + offsetof(Padded, value),
+                sizeof misread);
+    EXPECT_NE(misread, table[1][1].get<double>());
+    EXPECT_EQ(table[1][1].get<double>(), 2.5);
+    EXPECT_THROW(table[1][1].raw<double>(), std::logic_error);
+    EXPECT_THAT(misuses(), ElementsAre("packed data was reached as if it were aligned"));
+    reset();
+}
+
+TEST_F(StandInEngineTest, AVAVHasASlotForEachConnectorOfItsPaneAndATypeOnlyForItsTerminals) {
+    define({.name = "Gap", .terminals = {{"x", 1, Type::of<int32_t>()}, {"y", 3, Type::string()}}});
+    ASSERT_EQ(open("Gap"), 0);
+    TerminalSlot* slots = nullptr;
+    ConnTypeHandle connType = nullptr;
+    ASSERT_EQ(engine().PrepareVAV(refnum, &slots, &connType, nullptr), 0);
+    EXPECT_THAT((std::vector{slots[0].dataPtr, slots[2].dataPtr}), ElementsAre(nullptr, nullptr));
+    EXPECT_NE(slots[3].dataPtr, nullptr);
+    EXPECT_EQ(engine().GetNumericKind(engine().GetTerminalType(connType, 1)), NumericKind::kI32);
+    EXPECT_TRUE(misuses().empty());
+
+    for (const uint32_t lacking : {0U, 2U, 4U, 255U}) {
+        SCOPED_TRACE(lacking);
+        EXPECT_NE(engine().GetTerminalType(connType, lacking), nullptr);
+        EXPECT_THAT(misuses(),
+                    ElementsAre("the type of a connector without a terminal was asked for"));
+        reset();
+    }
 }
 
 TEST_F(StandInEngineTest, APathNamesADefinedZELOrOneOfAModule) {
