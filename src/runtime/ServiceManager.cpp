@@ -1,5 +1,6 @@
 #include "runtime/ServiceManager.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "host_bridge/KZUtils.h"
@@ -34,6 +35,14 @@ constexpr uint32_t kHardStopRetryMilliseconds = 100;
 /// Handles and request ids have 32 bits, whatever the width of the exported signatures.
 uint32_t idOf(unsigned long id) {
     return static_cast<uint32_t>(id);
+}
+
+/// The first entry of a table sorted by id whose id is not below `id`.
+template <class Table>
+auto entryOf(Table& table, uint32_t id) {
+    return std::lower_bound(table.begin(), table.end(), id, [](const auto& entry, uint32_t wanted) {
+        return entry.first < wanted;
+    });
 }
 
 ServiceLease require(ServiceLease service, StatusChain& status) {
@@ -277,11 +286,15 @@ void ServiceManager::RunVAV(IRequestAPIHandler* handler, shared::VAVInfo* vav,
     ServiceLease admission;
     {
         const ScopedLock lock(requestTableMutex_);
-        requestHandlers_.emplace(id, handler);
+        const auto place = entryOf(requestHandlers_, id);
+        if (place == requestHandlers_.end() || place->first != id) {
+            requestHandlers_.emplace(place, id, handler);
+        }
     }
     const ScopeExit forgetHandler([&] {
         const ScopedLock lock(requestTableMutex_);
-        requestHandlers_.erase(id);
+        const auto found = entryOf(requestHandlers_, id);
+        if (found != requestHandlers_.end() && found->first == id) requestHandlers_.erase(found);
     });
 
     const uint32_t handle = handler->GetWebServiceHandle();
@@ -304,8 +317,9 @@ IRequestAPIHandler* ServiceManager::GetRequestAPIHandler(unsigned long requestId
     }
     {
         const ScopedLock lock(requestTableMutex_);
-        const auto found = requestHandlers_.find(idOf(requestId));
-        if (found != requestHandlers_.end()) return found->second;
+        const uint32_t id = idOf(requestId);
+        const auto found = entryOf(requestHandlers_, id);
+        if (found != requestHandlers_.end() && found->first == id) return found->second;
     }
     TRACE_MESSAGE(kCalls, trace.where(), "Error: Invalid request ID passed in!\n");
     status.setCode(codes::kNoRequestHandler);

@@ -1,8 +1,9 @@
 #pragma once
 
 #include <cstdint>
-#include <map>
 #include <memory>
+#include <utility>
+#include <vector>
 
 #include "service_model/Foundation.h"
 #include "zud/Noncopyable.h"
@@ -146,9 +147,12 @@ private:
     WSRUNTIME_LOCAL bool waitForIdleServices();
 
     std::unique_ptr<VAVApplicationServer> applicationServer_;
-    std::unique_ptr<ServiceRegistry> services_;                // has a short lock of its own
-    std::map<uint32_t, IRequestAPIHandler*> requestHandlers_;  // guarded by requestTableMutex_
-    uint32_t shutdownBudget_ = 15000;                          // milliseconds
+    std::unique_ptr<ServiceRegistry> services_;  // has a short lock of its own
+    // The handlers of the running requests, by id. Sorted by id, and it keeps its capacity, so
+    // that a request enters and leaves it without an allocation once it has grown.
+    using RequestTable = std::vector<std::pair<uint32_t, IRequestAPIHandler*>>;
+    RequestTable requestHandlers_;     // guarded by requestTableMutex_
+    uint32_t shutdownBudget_ = 15000;  // milliseconds
 
     // The install mutex makes loads take turns, and comes before the handle mutex. That one is held
     // while a service enters the registry, and from when it leaves until it is gone, so that a
