@@ -1,5 +1,7 @@
 #include "runtime/vav/VAVInstanceManager.h"
 
+#include <algorithm>
+
 #include "host_bridge/EngineIds.h"
 #include "runtime/CatchAll.h"
 #include "runtime/vav/AUXZELInstance.h"
@@ -105,14 +107,19 @@ void VAVInstanceManager::runInstance(std::unique_ptr<VAVInstance> instance, Stat
     const ox::zud::ScopeExit finish([&] {
         {
             const ScopedLock lock(mutex_);
-            runningInstances_.erase(instance.get());
+            const auto found =
+                std::find(runningInstances_.begin(), runningInstances_.end(), instance.get());
+            if (found != runningInstances_.end()) {
+                *found = runningInstances_.back();
+                runningInstances_.pop_back();
+            }
         }
         instance.reset();  // first, so that an idle service has no reference open
         if (counted) upcalls::lowerRunCount(wsHandle_);
     });
     {
         const ScopedLock lock(mutex_);
-        runningInstances_.insert(instance.get());
+        runningInstances_.push_back(instance.get());
         upcalls::raiseRunCount(wsHandle_, status);
         counted = status.isNotError();
     }

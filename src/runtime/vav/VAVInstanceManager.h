@@ -2,7 +2,7 @@
 
 #include <cstdint>
 #include <memory>
-#include <set>
+#include <vector>
 
 #include "runtime/vav/VAVReferences.h"
 #include "zud/Noncopyable.h"
@@ -48,8 +48,10 @@ private:
     const shared::VAVInfo* const vav_;
     VAVRefPtr pCacheVAVRef_;  // only keeps the VAV in the engine's memory
 
-    ox::zud::osdep::NamedMutex mutex_;         // comes before the service's count mutex
-    std::set<VAVInstance*> runningInstances_;  // guarded by mutex_; each belongs to its RunVAV
+    ox::zud::osdep::NamedMutex mutex_;  // comes before the service's count mutex
+    // Guarded by mutex_; each belongs to its RunVAV. In no order, and it keeps its capacity, so
+    // that a run enters and leaves it without an allocation once it has grown.
+    std::vector<VAVInstance*> runningInstances_;
     std::unique_ptr<AUXZELInstance> pAUXZELInstance_;
 };
 
