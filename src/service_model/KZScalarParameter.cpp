@@ -4,6 +4,7 @@
 #include <charconv>
 #include <cmath>
 #include <concepts>
+#include <optional>
 
 #include "service_model/Loggers.h"
 #include "service_model/Rendering.h"
@@ -18,23 +19,27 @@ constexpr size_t kMaxNumberLength = 32;
 template <class T>
 constexpr int kSignificantDigits = std::same_as<T, float> ? 7 : 16;
 
-/// Replaces `out` with what std::to_chars makes of the arguments, unless that fails. The buffer of
-/// `out` is kept when it has room.
-template <class... Arguments>
-bool assignDigits(String& out, Arguments... arguments) {
-    std::array<char, kMaxNumberLength> digits;
-    const auto [end, error] = std::to_chars(digits.begin(), digits.end(), arguments...);
-    if (error != std::errc()) return false;
+/// A scalar's text, formatted on the stack: rendering a number allocates nothing.
+class NumberText {
+public:
+    /// Gives what std::to_chars makes of the arguments, or nothing if that fails.
+    template <class... Arguments>
+    std::optional<markup::Text> format(Arguments... arguments) {
+        std::array<char, kMaxNumberLength> digits;
+        const auto [end, error] = std::to_chars(digits.begin(), digits.end(), arguments...);
+        if (error != std::errc()) return std::nullopt;
 
-    std::array<wchar_t, kMaxNumberLength> wide;
-    std::copy(digits.begin(), end, wide.begin());
-    clearText(out);
-    out.append(wide.data(), static_cast<uint32_t>(end - digits.begin()));
-    return true;
-}
+        const auto wideEnd = std::copy(digits.begin(), end, wide_.begin());
+        return markup::Text(wide_.data(), static_cast<size_t>(wideEnd - wide_.begin()));
+    }
 
-bool assignNumber(String& out, std::integral auto number, bool /*forJSON*/) {
-    return assignDigits(out, number);
+private:
+    std::array<wchar_t, kMaxNumberLength> wide_;
+};
+
+std::optional<markup::Text> formatNumber(NumberText& text, std::integral auto number,
+                                         bool /*forJSON*/) {
+    return text.format(number);
 }
 
 markup::Text nonFiniteText(double number, bool forJSON) {
@@ -44,18 +49,26 @@ markup::Text nonFiniteText(double number, bool forJSON) {
 }
 
 template <std::floating_point T>
-bool assignNumber(String& out, T number, bool forJSON) {
-    if (std::isfinite(number)) {
-        return assignDigits(out, number, std::chars_format::general, kSignificantDigits<T>);
-    }
-    clearText(out);
-    out.append(nonFiniteText(number, forJSON));
-    return true;
+std::optional<markup::Text> formatNumber(NumberText& text, T number, bool forJSON) {
+    if (!std::isfinite(number)) return nonFiniteText(number, forJSON);
+    return text.format(number, std::chars_format::general, kSignificantDigits<T>);
 }
 
-markup::Text jsonValue(const KZScalarParameter& scalar, const String& text) {
+markup::Text jsonValue(const KZScalarParameter& scalar, markup::Text text) {
     if (scalar.type() == ParameterType::Bool) return text == L"1" ? markup::kTrue : markup::kFalse;
-    return scalar.IsValueSet() ? text.view() : markup::kNull;
+    return scalar.IsValueSet() ? text : markup::kNull;
+}
+
+/// The value text of GetStringValue, which it stands for in the trace.
+std::optional<markup::Text> formatValue(const KZScalarParameter& scalar, bool forJSON,
+                                        NumberText& text, StatusChain& status) {
+    const FunctionTraceGuard trace(tags::kScalarCalls, "KZScalarParameter::GetStringValue");
+    if (status.isError()) return std::nullopt;
+    if (!scalar.IsValueSet()) return markup::Text();
+    std::optional<markup::Text> formatted;
+    scalar.visitValue([&](auto number) { formatted = formatNumber(text, number, forJSON); });
+    if (!formatted) status.setCode(codes::kConversionFailed);
+    return formatted;
 }
 
 }  // namespace
@@ -91,12 +104,11 @@ IKZParameter* KZScalarParameter::cloneYourself() const {
 }
 
 void KZScalarParameter::GetStringValue(bool forJSON, String& out, StatusChain& status) const {
-    const FunctionTraceGuard trace(tags::kScalarCalls, "KZScalarParameter::GetStringValue");
-    if (status.isError()) return;
-    if (!isSet_) return clearText(out);
-    visitValue([&](auto number) {
-        if (!assignNumber(out, number, forJSON)) status.setCode(codes::kConversionFailed);
-    });
+    NumberText number;
+    const auto text = formatValue(*this, forJSON, number, status);
+    if (!text) return;
+    clearText(out);
+    out.append(*text);
 }
 
 void KZScalarParameter::GetStringValue(String& out, StatusChain& status) const {
@@ -107,9 +119,8 @@ void KZScalarParameter::GetTerminalModeOutput(TerminalOutputType outputType, boo
                                               String& out, StatusChain& status) const {
     const FunctionTraceGuard trace(tags::kScalarCalls, "KZScalarParameter::GetTerminalModeOutput");
     const bool forJSON = outputType == TerminalOutputType::JSON;
-    ShortText number;
-    const String& text = number.text;
-    GetStringValue(forJSON, number.text, status);
+    NumberText number;
+    const markup::Text text = formatValue(*this, forJSON, number, status).value_or(markup::Text());
 
     // A number has nothing to escape, so it differs from a text only in having no quotes in JSON.
     if (!forJSON) return renderText(*this, text, outputType, withName, out);

@@ -38,7 +38,7 @@ void KZStringParameter::GetTerminalModeOutput(TerminalOutputType outputType, boo
                                               String& out, StatusChain& status) const {
     const FunctionTraceGuard trace(tags::kStringCalls, "KZStringParameter::GetTerminalModeOutput");
     if (status.isError()) return;
-    renderText(*this, text_, outputType, withName, out);
+    renderText(*this, text_.view(), outputType, withName, out);
 }
 
 }  // namespace ws::shared

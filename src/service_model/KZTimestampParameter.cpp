@@ -46,7 +46,7 @@ void KZTimestampParameter::GetTerminalModeOutput(TerminalOutputType outputType, 
     if (status.isError()) return;
     String text;
     GetStringValue(text, status);
-    renderText(*this, text, outputType, withName, out);
+    renderText(*this, text.view(), outputType, withName, out);
 }
 
 }  // namespace ws::shared

@@ -7,9 +7,9 @@
 namespace ws::shared {
 namespace {
 
-void appendJSONString(String& out, const String& text) {
+void appendJSONString(String& out, markup::Text text) {
     out.append(markup::kQuotes.open);
-    appendJSONEscaped(out, text.view());
+    appendJSONEscaped(out, text);
     out.append(markup::kQuotes.close);
 }
 
@@ -24,30 +24,33 @@ void appendConsuming(String& out, String& piece) {
     }
 }
 
-void appendXMLElement(String& out, const markup::Brackets& element, const String& text) {
+void appendXMLElement(String& out, const markup::Brackets& element, markup::Text text) {
     out.append(element.open);
-    appendXMLEscaped(out, text.view());
+    appendXMLEscaped(out, text);
     out.append(element.close);
 }
 
 void appendName(String& out, TerminalOutputType outputType, const String& name) {
     if (outputType == TerminalOutputType::XML) {
-        appendXMLElement(out, markup::kName, name);
+        appendXMLElement(out, markup::kName, name.view());
     } else if (outputType == TerminalOutputType::JSON) {
-        appendJSONString(out, name);
+        appendJSONString(out, name.view());
         out.append(markup::kColon);
     }
 }
 
-void renderText(const IKZParameter& parameter, const String& text, TerminalOutputType outputType,
+void renderText(const IKZParameter& parameter, markup::Text text, TerminalOutputType outputType,
                 bool withName, String& out) {
     if (withName) appendName(out, outputType, parameter.name());
     switch (outputType) {
-        case TerminalOutputType::PlainText: out = text; break;
+        case TerminalOutputType::PlainText:
+            clearText(out);
+            out.append(text);
+            break;
         case TerminalOutputType::XML: appendXMLElement(out, markup::kValue, text); break;
         case TerminalOutputType::HTML:
             clearText(out);
-            appendXMLEscaped(out, text.view());
+            appendXMLEscaped(out, text);
             break;
         case TerminalOutputType::JSON: appendJSONString(out, text); break;
         default: break;

@@ -36,13 +36,13 @@ inline void appendEnclosed(String& out, const markup::Brackets& brackets, String
 void appendConsuming(String& out, String& piece);
 
 /// `text`, XML-escaped, between two tags.
-void appendXMLElement(String& out, const markup::Brackets& element, const String& text);
+void appendXMLElement(String& out, const markup::Brackets& element, markup::Text text);
 
 /// What stands before a named value: a Name element in XML, a key in JSON, otherwise nothing.
 void appendName(String& out, TerminalOutputType outputType, const String& name);
 
 /// GetTerminalModeOutput for a parameter whose value is a text.
-void renderText(const IKZParameter& parameter, const String& text, TerminalOutputType outputType,
+void renderText(const IKZParameter& parameter, markup::Text text, TerminalOutputType outputType,
                 bool withName, String& out);
 
 /// For XML and JSON, replaces `out` with all that stands before a composite's elements; for other

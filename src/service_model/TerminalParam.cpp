@@ -136,18 +136,28 @@ void TerminalParam::FillHandleParamValue(IKZParameter* parameter, uint32_t value
 
 void TerminalParam::GetTerminalModeOutput(TerminalOutputType outputType, String& out,
                                           StatusChain& status) const {
+    ShortText value;
+    render(outputType, out, /*replace=*/true, value.text, status);
+}
+
+void TerminalParam::appendTerminalModeOutput(TerminalOutputType outputType, String& out,
+                                             String& value, StatusChain& status) const {
+    render(outputType, out, /*replace=*/false, value, status);
+}
+
+void TerminalParam::render(TerminalOutputType outputType, String& out, bool replace, String& value,
+                           StatusChain& status) const {
     const FunctionTraceGuard trace(tags::kTerminalParamCalls,
                                    "TerminalParam::GetTerminalModeOutput");
     if (status.isError()) return;
 
-    ShortText rendered;
-    String& value = rendered.text;
+    clearText(value);
     if (parameter_ != nullptr) {
         parameter_->GetTerminalModeOutput(outputType, /*withName=*/false, value, status);
     }
     if (!hasDocument(outputType)) return;
 
-    clearText(out);
+    if (replace) clearText(out);
     if (outputType == TerminalOutputType::PlainText) {
         appendConsuming(out.append(name_).append(markup::kEquals), value);
     } else if (outputType == TerminalOutputType::XML) {
@@ -155,7 +165,7 @@ void TerminalParam::GetTerminalModeOutput(TerminalOutputType outputType, String&
         appendConsuming(out, value);
         out.append(markup::kTerminal.close);
     } else if (outputType == TerminalOutputType::HTML) {
-        appendXMLElement(out.append(markup::kRow.open), markup::kCell, name_);
+        appendXMLElement(out.append(markup::kRow.open), markup::kCell, name_.view());
         appendEnclosed(out, markup::kCell, value.view());
         out.append(markup::kRow.close);
     } else {

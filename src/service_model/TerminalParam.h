@@ -53,7 +53,16 @@ public:
     void GetTerminalModeOutput(TerminalOutputType outputType, String& out,
                                StatusChain& status) const;
 
+    /// Appends to `out` what GetTerminalModeOutput would replace it with. The value is rendered in
+    /// `value`, a scratch text that a document's renderer keeps for all of its terminals.
+    WSRUNTIME_LOCAL void appendTerminalModeOutput(TerminalOutputType outputType, String& out,
+                                                  String& value, StatusChain& status) const;
+
 private:
+    /// `replace` clears `out` before the terminal's text, where there is one.
+    WSRUNTIME_LOCAL void render(TerminalOutputType outputType, String& out, bool replace,
+                                String& value, StatusChain& status) const;
+
     static constexpr void pinLayout() {
         ZUD_ASSERT_OFFSET(TerminalParam, connPaneNum_, 3 * ox::zud::kWord);
         ZUD_ASSERT_OFFSET(TerminalParam, direction_, 3 * ox::zud::kWord + 1);

@@ -165,19 +165,16 @@ void VAVInfo::GetTerminalModeOutput(String& out, StatusChain& status) const {
 
     out.reserve(out.size() + ShortText::kRoom);
     const markup::Text close = beginDocument(outputType_, out);
-    ShortText rendering;
-    String& text = rendering.text;
+    ShortText value;  // one scratch text for the values of all terminals
     bool isFirst = true;
     for (const TerminalParam* terminal : terminals()) {
         if (!terminal->isOutput()) continue;
-        clearText(text);
-        terminal->GetTerminalModeOutput(outputType_, text, status);
 
         // A terminal starts a line of its own, also after what the caller had put in `out`.
         if (outputType_ == TerminalOutputType::PlainText && !out.empty())
             out.append(markup::kLineFeed);
         if (outputType_ == TerminalOutputType::JSON && !isFirst) out.append(markup::kComma);
-        appendConsuming(out, text);
+        terminal->appendTerminalModeOutput(outputType_, out, value.text, status);
         isFirst = false;
     }
     out.append(close);
