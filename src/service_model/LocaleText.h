@@ -4,12 +4,17 @@
 
 #include "service_model/Foundation.h"
 
-// The strings' own conversions through the locale, for the request path. ASCII text, which is the
-// same in every locale, is copied without opening an iconv descriptor.
+// The strings' own conversions through the locale, for the request path. ASCII text is copied
+// without opening an iconv descriptor where the locale's character set holds ASCII as it is.
 
 namespace ws::shared {
 
 String widen(std::string_view text);
 ANSIString narrow(const String& text);
+
+/// Whether iconv maps the 128 ASCII codes of `charset`, a name as nl_langinfo(CODESET) gives it,
+/// onto the same code points and back. False for a set that is not known to, such as one that puts
+/// letters in place of control codes or a yen sign in place of the backslash.
+bool holdsAsciiAsItIs(std::string_view charset) noexcept;
 
 }  // namespace ws::shared
