@@ -3,6 +3,7 @@
 #include <utility>
 
 #include "host_bridge/CAppRef.h"
+#include "host_bridge/RuntimeLib.h"
 #include "service_model/TryCreate.h"
 
 namespace ws::bridge {
@@ -11,7 +12,12 @@ Result CProjRef::GetAppRef(I_AppRef** out) {
     if (out == nullptr) return results::kBadArgument;
     *out = nullptr;
     if (!cachedApp_) {
-        auto app = tryCreate<CAppRef>(std::in_place, inner_.projAppRefnum());
+        // The refnum names an application of the engine that opened the project, so the
+        // reference takes that engine's run-time: the host process's only on the development road.
+        const RuntimeLib* runtime = inner_.GetRuntimeLib();
+        auto app = tryCreate<CAppRef>(std::in_place, inner_.projAppRefnum(),
+                                      runtime != nullptr ? runtime->version : nullptr,
+                                      inner_.loadMode(), nullptr);
         const Result result = CAppRef::handOut(std::move(app), cachedApp_.out(), nullptr);
         if (result != results::kOk) return result;
     }

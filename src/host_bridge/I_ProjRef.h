@@ -31,7 +31,7 @@ public:
     /// The project's own application, which is closed with the project.
     virtual Result GetAppRefnum(Refnum* out) const = 0;
 
-    /// That application, on the engine of the host process. Always the same reference.
+    /// That application, on the engine that opened the project. Always the same reference.
     virtual Result GetAppRef(I_AppRef** out) = 0;
 
     /// A reference that is handed out has taken `item` over and closes it.

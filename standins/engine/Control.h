@@ -45,6 +45,10 @@ private:
     const ws::bridge::CInterfaceFunctionTable* table_;
 };
 
+/// The first table version that has the entry, 1 for those of the first table and 0 for the later
+/// entries that this engine does not know. Calling an entry through an older table is a misuse.
+KZENGINE_API int32_t firstTableVersion(size_t entry);
+
 /// Sets the version of every engine's table, and of the engines loaded from now on. Only while
 /// nothing else uses the tables.
 KZENGINE_API void setTableVersion(int32_t version);

@@ -64,9 +64,13 @@ Reference find(Refnum refnum, Kind kind) {
     return {};
 }
 
-/// Closing application 0 is the last step of creating a context without one.
+/// The engine in which this thread failed to attach to a context by name. An open goes on from
+/// there to create the context, from the refnum that the attach left it: 0. That creation is the
+/// only use of refnum 0, so it must come next.
+thread_local const Registry* attachFailedIn = nullptr;
+
 int32_t close(Refnum& refnum, Kind kind) {
-    if (refnum == 0) return kind == Kind::kApp ? 0 : int32_t{kBadRefnum};
+    if (refnum == 0) return kBadRefnum;
     const Reference reference = find(refnum, kind);  // destroyed after the lock is gone
     if (!reference) return kBadRefnum;
     if (reference.vav && reference.vav->isRunning()) reportMisuse("a VAV was closed while it ran");
@@ -280,13 +284,16 @@ int32_t setAppProperty(Refnum refnum, PropertyId property, const void* value, ch
 }
 
 int32_t invokeAppMethod(Refnum refnum, MethodId method, int32_t count, void** arguments, char*) {
-    // A context may be created without an application, as an open does after attaching by name
-    // failed and left it none.
     const bool creates = method == kAppCreateContextMethod && count == 5;
-    if (refnum == 0 && creates) return createContext(arguments);
+    const bool afterFailedAttach = std::exchange(attachFailedIn, nullptr) == &registry();
+    if (refnum == 0 && creates && afterFailedAttach) return createContext(arguments);
     const Reference app = find(refnum, Kind::kApp);
     if (!app) return kBadRefnum;
-    if (method == kAppAttachContextMethod && count == 2) return attachContext(app, arguments);
+    if (method == kAppAttachContextMethod && count == 2) {
+        const int32_t error = attachContext(app, arguments);
+        if (error != 0) attachFailedIn = &registry();
+        return error;
+    }
     if (creates) return createContext(arguments);
     if (method == kAppGetFileVersionMethod && count == 3) return getFileVersion(arguments);
     if (method == kAppReleaseObjectsMethod && count == 2) return releaseObjects(arguments);

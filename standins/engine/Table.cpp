@@ -14,7 +14,6 @@
 #include "engine/Handles.h"
 #include "engine/Internals.h"
 #include "engine/References.h"
-#include "host_bridge/KZCIntFunctions.h"
 
 namespace kzengine {
 namespace {
@@ -162,35 +161,24 @@ int32_t adoptClassInput(void* data, TypeDescriptor type) {
 
 // The gate
 
-/// The first table version of a release's wrapper.
-template <class Functions>
-constexpr int32_t kFirstVersionOf = 1;
-template <class Base, int32_t kVersion>
-constexpr int32_t kFirstVersionOf<ReleaseFunctions<Base, kVersion>> = kVersion;
+/// An engine release and the entries that it added, which a table of an older version ends before.
+struct Release {
+    size_t firstEntry;
+    size_t lastEntry;
+    int32_t version;  // the first table version that has them
+};
 
-/// The first table version that has the entry. An older table ends before it.
-constexpr int32_t firstVersionOf(size_t entry) {
-    using namespace entries;
-    if (entry == kCallVAV2017.kNumber) return kFirstVersionOf<KZCIntFunctions2017>;
-    if (entry == kOpenConfiguredEngine.kNumber) return versions::kConfiguredEngine;
-    if (entry >= kGetClassObjectRef.kNumber && entry <= kAdoptClassInput.kNumber) {
-        return kFirstVersionOf<KZCIntFunctions2010>;
-    }
-    if (entry >= kGetProjectPropertyType.kNumber && entry <= kIsWrappedType.kNumber) {
-        return kFirstVersionOf<KZCIntFunctions90>;
-    }
-    if (entry == kPathFromCString.kNumber) return versions::kPathFromCString;
-    if (entry == kOpenVAVRefByName.kNumber || entry == kOpenVAVRef.kNumber) {
-        return versions::kOpenByName;
-    }
-    if (entry >= kGetArrayElementPtr.kNumber && entry <= kGetNumericKind.kNumber) {
-        return versions::kTypeQueries;
-    }
-    if (entry >= kAppEntry60.kNumber && entry <= kPathFromCString.kNumber) {
-        return kFirstVersionOf<KZCIntFunctions80>;
-    }
-    return 1;
-}
+/// In the order of the releases. Where two rows name an entry, the later one holds.
+constexpr Release kReleases[] = {
+    {entries::kAppEntry60.kNumber, entries::kPathFromCString.kNumber, 18},
+    {entries::kGetArrayElementPtr.kNumber, entries::kGetNumericKind.kNumber, 19},
+    {entries::kOpenVAVRefByName.kNumber, entries::kOpenVAVRef.kNumber, 20},
+    {entries::kGetProjectPropertyType.kNumber, entries::kIsWrappedType.kNumber, 30},
+    {entries::kPathFromCString.kNumber, entries::kPathFromCString.kNumber, 31},
+    {entries::kGetClassObjectRef.kNumber, entries::kAdoptClassInput.kNumber, 37},
+    {entries::kOpenConfiguredEngine.kNumber, entries::kOpenConfiguredEngine.kNumber, 40},
+    {entries::kCallVAV2017.kNumber, entries::kCallVAV2017.kNumber, 46},
+};
 
 /// What an entry still does when a test makes it fail.
 enum class WhenFailed { kDoesNothing, kDoesItsWork };
@@ -241,7 +229,8 @@ template <size_t N, bool kIsStatus, auto kBody, WhenFailed kWhenFailed, class Re
           class... Arguments>
 Result answer(const Engine& engine, Arguments... arguments) noexcept {
     try {
-        if (engine.table.version() < firstVersionOf(N)) {
+        if (const int32_t first = firstTableVersion(N);
+            first == 0 || engine.table.version() < first) {
             reportMisuse("an entry beyond the table's version was called");
             return failure<Result, kIsStatus>(kNotSupported);
         }
@@ -401,6 +390,15 @@ constexpr auto fillers(std::index_sequence<K...>) {
 }
 
 }  // namespace
+
+int32_t firstTableVersion(size_t entry) {
+    if (entry < entries::kAppEntry60.kNumber) return 1;
+    int32_t first = 0;
+    for (const Release& release : kReleases) {
+        if (entry >= release.firstEntry && entry <= release.lastEntry) first = release.version;
+    }
+    return first;
+}
 
 void fillTable(size_t slot, CInterfaceFunctionTable& table) {
     static constexpr auto kFillers = fillers(std::make_index_sequence<kEngineSlots>());

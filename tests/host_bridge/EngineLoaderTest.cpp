@@ -285,15 +285,17 @@ TEST_F(EngineLoader, WithoutAnEngineNoReferenceIsHandedOut) {
     EXPECT_EQ(error, 1);
     EXPECT_FALSE(app);
 
-    // A project's application is sought in the host process, which here refuses to open an engine.
+    // A project's application lives in the project's engine, not in the host process, which here
+    // refuses to open an engine.
     install(kFallback);
     ASSERT_EQ(create(), 0);
     RefPtr<I_ProjRef> project;
     ASSERT_EQ(app->OpenProject("/a.proj", project.out(), nullptr), results::kOk);
     kzengine::fail(entries::kOpenEngine);
     RefPtr<I_AppRef> projectApp;
-    EXPECT_EQ(project->GetAppRef(projectApp.out()), results::kEngineFailure);
-    EXPECT_FALSE(projectApp);
+    ASSERT_EQ(project->GetAppRef(projectApp.out()), results::kOk);
+    EXPECT_EQ(projectApp->GetRuntimeLib(), app->GetRuntimeLib());
+    EXPECT_EQ(projectApp->GetStatus(), 0);
 }
 
 TEST_F(EngineLoader, TheSearchTakesItsPlacesInOrder) {

@@ -607,10 +607,12 @@ TEST_F(HostReferences, AProjectHandsOutItsApplicationAndItems) {
     RefPtr<I_AppRef> second;
     ASSERT_EQ(project->GetAppRef(first.out()) | project->GetAppRef(second.out()), kOk);
     EXPECT_EQ(first.get(), second.get());
-    EXPECT_EQ(first->GetLoadMode(), LoadMode::kByFile);
+    EXPECT_EQ(first->GetRuntimeLib(), app->GetRuntimeLib());
     Refnum projectApp = 0;
     EXPECT_EQ(project->GetAppRefnum(&projectApp), kOk);
     EXPECT_EQ(refnumOf(first), projectApp);
+    int32_t probe = 0;
+    EXPECT_EQ(first->GetProperty(kAppProbeAttr, &probe, &error_), kOk);
 
     RefPtr<I_ProjItemRef> item = newItem(*project, *project);
     ASSERT_TRUE(item);

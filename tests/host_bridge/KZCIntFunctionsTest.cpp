@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include "engine/Control.h"
 #include "host_bridge/KZCIntFunctions.h"
 
 namespace ws::bridge {
@@ -14,6 +15,7 @@ using F = KZCIntFunctions;
 
 constexpr const CInterfaceFunctionTable* kNoTable = nullptr;
 constexpr int32_t kEngineAnswer = 777;
+constexpr TypeHeader kNumberType{{}, TypeCode::kI32};
 
 size_t calledEntry = 0;
 std::vector<uint32_t> receivedArguments;
@@ -210,6 +212,70 @@ TEST(KZCIntFunctions, EachReleaseHasItsThreshold) {
     expectFirstSupportedVersion<KZCIntFunctions2013>(40);
     expectFirstSupportedVersion<KZCIntFunctions2014>(42);
     expectFirstSupportedVersion<KZCIntFunctions2017>(46);
+}
+
+template <class Functions, auto Member>
+Outcome through(const CInterfaceFunctionTable& table) {
+    return invoke<Member>(Functions(&table));
+}
+
+/// Asks for element 0 of a real type, which an old table answers step by step.
+template <auto Member>
+Outcome firstElement(const CInterfaceFunctionTable& table) {
+    calledEntry = 0;
+    (F(&table).*Member)(&kNumberType, nullptr, 0, nullptr);
+    return {calledEntry, true, 0};
+}
+
+Outcome numericKind(const CInterfaceFunctionTable& table) {
+    calledEntry = 0;
+    F(&table).GetNumericKind(&kNumberType);
+    return {calledEntry, true, 0};
+}
+
+// The engine's releases are the stand-in's to know: each gate must open where its entry begins.
+TEST(KZCIntFunctions, EachGateOpensAtTheFirstVersionThatHasItsEntry) {
+    const struct {
+        Outcome (*invoke)(const CInterfaceFunctionTable&);
+        size_t entry;
+    } cases[] = {
+        {through<KZCIntFunctions80, &F::AppEntry60>, 60},
+        {firstElement<&F::GetArrayElementPtr>, 61},
+        {firstElement<&F::GetClusterElementPtr>, 62},
+        {numericKind, 63},
+        {through<KZCIntFunctions82, &F::OpenVAVRefByName>, 64},
+        {through<KZCIntFunctions82, &F::OpenVAVRef82>, 65},
+        {through<F, &F::OpenVAVRef>, 65},
+        {through<KZCIntFunctions90, &F::PathFromCString>, 77},
+        {through<KZCIntFunctions90, &F::GetProjectPropertyType>, 79},
+        {through<KZCIntFunctions90, &F::GetProjectItemPropertyType>, 80},
+        {through<KZCIntFunctions90, &F::GetProjectMethodArgType>, 81},
+        {through<KZCIntFunctions90, &F::GetProjectItemMethodArgType>, 82},
+        {through<KZCIntFunctions90, &F::OpenProject>, 83},
+        {through<KZCIntFunctions90, &F::CloseProject>, 84},
+        {through<KZCIntFunctions90, &F::InvokeProjectMethod>, 85},
+        {through<KZCIntFunctions90, &F::GetProjectProperty>, 86},
+        {through<KZCIntFunctions90, &F::SetProjectProperty>, 87},
+        {through<KZCIntFunctions90, &F::CloseProjectItem>, 88},
+        {through<KZCIntFunctions90, &F::InvokeProjectItemMethod>, 89},
+        {through<KZCIntFunctions90, &F::GetProjectItemProperty>, 90},
+        {through<KZCIntFunctions90, &F::SetProjectItemProperty>, 91},
+        {through<KZCIntFunctions90, &F::GetUnderlyingType>, 92},
+        {through<KZCIntFunctions90, &F::IsWrappedType>, 93},
+        {through<KZCIntFunctions2010, &F::GetClassObjectRef>, 103},
+        {through<KZCIntFunctions2010, &F::PrepareClassInput>, 104},
+        {through<KZCIntFunctions2010, &F::AdoptClassInput>, 105},
+        {through<KZCIntFunctions2017, &F::CallVAV2017>, 118},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.entry);
+        const int32_t first = kzengine::firstTableVersion(c.entry);
+        ASSERT_GT(first, 1);
+        EXPECT_NE(c.invoke(spyTable(first - 1)).entry, c.entry);
+        EXPECT_EQ(c.invoke(spyTable(first)).entry, c.entry);
+    }
+    // The loader opens an engine with a configuration file only where the table has entry 109.
+    EXPECT_EQ(versions::kConfiguredEngine, kzengine::firstTableVersion(109));
 }
 
 TEST(KZCIntFunctions, TheTableVersionChoosesAmongEntries) {

@@ -122,12 +122,22 @@ TEST_F(StandInEngineTest, AnEntryBeyondTheTablesVersionIsAMisuse) {
     }
 }
 
-TEST_F(StandInEngineTest, RefnumZeroNamesNothingButWhereAContextIsCreated) {
+TEST_F(StandInEngineTest, RefnumZeroNamesNothingButInTheContextCreationAfterAFailedAttach) {
     define({.name = "Empty"});
     int32_t value = 0;
     HostStringHandle name = nullptr;
+    ASSERT_EQ(engine().LStrFromPtr(&name, 7, "nowhere"), 0);
     void* attach[] = {&value, &name};
+    Refnum context = 0;
+    EnginePath path = nullptr;
+    uint32_t flags = 0;
+    uint8_t one = 1;
+    void* create[] = {&context, &name, &path, &flags, &one};
     Refnum vavRefnum = 0;
+    Refnum none = 0;
+    const auto createFromZero = [&] {
+        return engine().InvokeAppMethod(0, kAppCreateContextMethod, 5, create, nullptr);
+    };
     const struct {
         const char* what;
         std::function<int32_t()> call;
@@ -135,24 +145,31 @@ TEST_F(StandInEngineTest, RefnumZeroNamesNothingButWhereAContextIsCreated) {
         {"property", [&] { return engine().GetAppProperty(0, kAppProbeAttr, &value, nullptr); }},
         {"method",
          [&] { return engine().InvokeAppMethod(0, kAppAttachContextMethod, 2, attach, nullptr); }},
+        {"context", createFromZero},
         {"VAV",
          [&] {
              return engine().OpenVAVRef(0, "Empty", nullptr, 0, &vavRefnum, nullptr, nullptr,
                                         nullptr);
          }},
         {"VAV close", [&] { return engine().CloseVAVRef(&vavRefnum); }},
+        {"application close", [&] { return engine().CloseAppRef(&none); }},
     };
     for (const auto& c : refused) EXPECT_EQ(c.call(), kBadRefnum) << c.what;
 
-    Refnum context = 0;
-    EnginePath path = nullptr;
-    uint32_t flags = 0;
-    uint8_t one = 1;
-    void* create[] = {&context, &name, &path, &flags, &one};
-    EXPECT_EQ(engine().InvokeAppMethod(0, kAppCreateContextMethod, 5, create, nullptr), 0);
-    Refnum none = 0;
-    EXPECT_EQ(engine().CloseAppRef(&none), 0);
+    Refnum appRefnum = 0;
+    ASSERT_EQ(app->GetRefnum(&appRefnum), 0);
+    const auto attachFails = [&] {
+        return engine().InvokeAppMethod(appRefnum, kAppAttachContextMethod, 2, attach, nullptr);
+    };
+    ASSERT_EQ(attachFails(), kNotFound);
+    EXPECT_EQ(createFromZero(), 0);
     EXPECT_EQ(engine().CloseAppRef(&context), 0);
+    EXPECT_EQ(createFromZero(), kBadRefnum) << "a second creation";
+    ASSERT_EQ(attachFails(), kNotFound);
+    EXPECT_EQ(engine().InvokeAppMethod(appRefnum, kNewItemMethod, 1, attach, nullptr),
+              kNotSupported);
+    EXPECT_EQ(createFromZero(), kBadRefnum) << "after another method";
+    engine().DisposeLStr(name);
 }
 
 TEST_F(StandInEngineTest, TheArgumentsThatTheRuntimeFixesAreChecked) {
