@@ -21,8 +21,8 @@ struct Exchange {
 
 /// Runs the example host on both examples, with the requests as its input.
 Process runConsoleHost(const std::string& requests) {
-    Arguments command = {"env", "-u", "OXSHAREDDIR", "KZRT_PATH=" ENGINE_DIRECTORY,
-                         "LC_ALL=C.UTF-8"};
+    const std::string enginePath = std::string("KZRT_PATH=") + ENGINE_DIRECTORY;
+    Arguments command = {"env", "-u", "OXSHAREDDIR", enginePath, "LC_ALL=C.UTF-8"};
     if (std::string_view(EMULATOR) != "") command.push_back(EMULATOR);
     command.insert(command.end(), {CONSOLEHOST, EXAMPLES "/Toolbox", EXAMPLES "/Sensors"});
 
