@@ -194,7 +194,8 @@ int32_t IniFile_PutUInt(IniFile* ini, const char* section, const char* key,
 // quotes. A model that no text can stand for gives kCannotSplit, as a key that leaves its value no
 // room does: a line end anywhere, a "]" in a section name, a key that holds a separator or would
 // pass for a comment, a header or the first piece of a long value, or a repeated name where
-// duplicates are overwritten.
+// duplicates are overwritten. Items of kNullSection are written without a header only where they
+// come first and relaxed syntax reads them.
 
 /// Removes its output when it fails. With kSafeSave the target is then untouched.
 int32_t IniFile_Write(IniFile* ini, const char* path) noexcept;

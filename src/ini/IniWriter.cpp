@@ -42,6 +42,7 @@ public:
 
 private:
     bool wants(WriteFlags flag) const { return (ini_.writeFlags & flag) != 0; }
+    bool reads(ReadFlags flag) const { return (ini_.readFlags & flag) != 0; }
     std::string_view separator() const { return wants(kSpacedSeparator) ? " = " : "="; }
 
     void emitSection(const IniSection& section, const IniSection* previous) {
@@ -51,9 +52,10 @@ private:
         const bool followsFileSection = previous != nullptr && previous->line != kNoLine;
         if (wants(kBlankLineMode) && madeInMemory && followsFileSection) writeLine("");
 
-        // Anywhere but at the top, items without a header would join the section before them.
+        // Items without a header are read only under relaxed syntax, and anywhere but at the top
+        // they would join the section before them.
         const bool headless = section.name == kNullSection && madeInMemory && previous == nullptr &&
-                              !beginsLikeByteOrderMark(section);
+                              reads(kRelaxedSyntax) && !beginsLikeByteOrderMark(section);
         if (!headless) emitHeader(section.name);
 
         const IniList<IniItem>& items = section.items;

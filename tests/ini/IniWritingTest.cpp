@@ -114,6 +114,24 @@ TEST(IniWriting, ALateNullSectionDoesNotJoinTheOneBeforeIt) {
     EXPECT_EQ(describe(parse(written(ini))), "[a]k=<1>[(null)]k=<2>");
 }
 
+TEST(IniWriting, ANullSectionReadsBackUnderTheHandlesOwnFlags) {
+    const struct {
+        uint32_t readFlags;
+        const char* text;
+    } cases[] = {
+        {kDefaultReadFlags, "[(null)]\nk = v\n\n[S]\nk = 1\n\n"},
+        {kRelaxedSyntax, "k = v\n\n[S]\nk = 1\n\n"},
+    };
+    for (const auto& c : cases) {
+        const IniFilePtr ini = create();
+        IniFile_SetReadFlags(ini.get(), c.readFlags);
+        IniFile_PutRawString(ini.get(), kNullSection, "k", "v", 0);
+        IniFile_PutRawString(ini.get(), "S", "k", "1", 0);
+        EXPECT_EQ(written(ini), c.text);
+        EXPECT_EQ(describe(parse(c.text, c.readFlags)), describe(ini));
+    }
+}
+
 TEST(IniWriting, SplitsLongValuesSoThatTheyReadBack) {
     const struct {
         std::string value;
@@ -371,6 +389,22 @@ TEST(IniConfigFile, ChangesLastOnlyOnceSaved) {
     double value = 0;
     EXPECT_TRUE(config.getDouble("s", "d", value));
     EXPECT_EQ(value, 2.5);
+}
+
+TEST(IniConfigFile, ASavedNullSectionIsThereForTheNextReader) {
+    const test::TempDirectory directory;
+    const std::string path = directory / "c";
+    IniConfigFile first(path.c_str(), kNullSection);
+    EXPECT_TRUE(first.setUInt(first.defaultSection(), "Count", 5));
+    EXPECT_TRUE(first.save());
+
+    for (int reader = 1; reader <= 2; ++reader) {
+        IniConfigFile next(path.c_str(), kNullSection);
+        uint32_t count = 0;
+        EXPECT_TRUE(next.getUInt(next.defaultSection(), "Count", count)) << reader;
+        EXPECT_EQ(count, 5u) << reader;
+        EXPECT_TRUE(next.save());
+    }
 }
 
 TEST(IniConfigFile, HalfAFileNeitherAnswersNorIsSaved) {
