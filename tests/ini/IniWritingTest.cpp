@@ -132,6 +132,51 @@ TEST(IniWriting, ANullSectionReadsBackUnderTheHandlesOwnFlags) {
     }
 }
 
+TEST(IniWriting, AValueReadsBackUnderTheHandlesOwnFlagsOrIsRefused) {
+    constexpr uint32_t kBothQuotes = kStripDoubleQuotes | kStripSingleQuotes;
+    // A value is put without surrounding blanks, so only the pieces of a long one can have them.
+    const std::string pieces = "012345678 0123456789";  // the first piece ends in a blank
+    const struct {
+        uint32_t readFlags;
+        std::string value;
+        std::string lines;
+        int32_t width = kDefaultLineWidth;
+    } cases[] = {
+        {0, "", "-2"},
+        {0, "\"x\"", "k = \"x\"\n"},
+        {0, "'x'", "k = 'x'\n"},
+        {0, pieces, "k = " + pieces + "\n", 23},
+        {0, "0123456789 123456789", "k = 0123456789 123456789\n", 23},
+        {kAcceptEmptyValues, "", "k = \n"},
+        {kAcceptEmptyValues | kRelaxedSyntax, ":=v", "k = :=v\n"},
+        {kRelaxedSyntax, "", "-2"},
+        {kStripDoubleQuotes, "", "k = \"\"\n"},
+        {kStripDoubleQuotes, "'x'", "k = 'x'\n"},
+        {kStripDoubleQuotes, pieces, "k Line0001 = \"012345678 \"\nk Line0002 = 0123456789\n", 23},
+        {kStripSingleQuotes, "", "k = ''\n"},
+        {kStripSingleQuotes, "\"x\"", "k = \"x\"\n"},
+        {kStripSingleQuotes, "'x'", "k = ''x''\n"},
+        {kStripSingleQuotes, pieces, "k Line0001 = '012345678 '\nk Line0002 = 0123456789\n", 23},
+        {kBothQuotes, "'x'", "k = \"'x'\"\n"},
+        {kBothQuotes, "\"x'", "k = \"x'\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message()
+                     << "flags " << c.readFlags << ", value <" << c.value << ">");
+        const IniFilePtr ini = create();
+        IniFile_SetReadFlags(ini.get(), c.readFlags);
+        IniFile_SetWriteOptions(ini.get(), c.width, 0, kDefaultWriteFlags);
+        IniFile_PutRawString(ini.get(), "s", "k", c.value.c_str(), 0);
+        const std::string text = written(ini);
+        if (c.lines == "-2") {
+            EXPECT_EQ(text, c.lines);
+            continue;
+        }
+        EXPECT_EQ(text, "[s]\n" + c.lines + "\n");
+        EXPECT_EQ(describe(parse(text, c.readFlags)), describe(ini));
+    }
+}
+
 TEST(IniWriting, SplitsLongValuesSoThatTheyReadBack) {
     const struct {
         std::string value;
