@@ -190,11 +190,15 @@ int32_t IniFile_PutDouble(IniFile* ini, const char* section, const char* key,
 int32_t IniFile_PutUInt(IniFile* ini, const char* section, const char* key,
                         uint32_t value) noexcept;
 
-// Writing. Returns 0 or a failure. A value that would otherwise read back changed is put in double
-// quotes. A model that no text can stand for gives kCannotSplit, as a key that leaves its value no
-// room does: a line end anywhere, a "]" in a section name, a key that holds a separator or would
-// pass for a comment, a header or the first piece of a long value, or a repeated name where
-// duplicates are overwritten.
+// Writing. Returns 0 or a failure. An item's own quote is written as it was given. A value
+// without one that would otherwise read back changed under the handle's read flags is put in
+// quotes that those flags take off, double ones where they can; a long value whose pieces no such
+// quotes could keep stays on one line. A model that no text can stand for gives kCannotSplit, as a
+// key that leaves its value no room does: a line end anywhere, a value that the read flags cannot
+// keep, a "]" in a section name, a key that holds a separator or would pass for a comment, a
+// header or the first piece of a long value, or a repeated name where duplicates are overwritten.
+// Items of kNullSection are written without a header only where they come first and relaxed
+// syntax reads them.
 
 /// Removes its output when it fails. With kSafeSave the target is then untouched.
 int32_t IniFile_Write(IniFile* ini, const char* path) noexcept;

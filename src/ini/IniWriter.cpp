@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
+#include <optional>
 #include <utility>
 
 #include "ini/IniModel.h"
@@ -42,6 +43,7 @@ public:
 
 private:
     bool wants(WriteFlags flag) const { return (ini_.writeFlags & flag) != 0; }
+    bool reads(ReadFlags flag) const { return (ini_.readFlags & flag) != 0; }
     std::string_view separator() const { return wants(kSpacedSeparator) ? " = " : "="; }
 
     void emitSection(const IniSection& section, const IniSection* previous) {
@@ -51,9 +53,10 @@ private:
         const bool followsFileSection = previous != nullptr && previous->line != kNoLine;
         if (wants(kBlankLineMode) && madeInMemory && followsFileSection) writeLine("");
 
-        // Anywhere but at the top, items without a header would join the section before them.
+        // Items without a header are read only under relaxed syntax, and anywhere but at the top
+        // they would join the section before them.
         const bool headless = section.name == kNullSection && madeInMemory && previous == nullptr &&
-                              !beginsLikeByteOrderMark(section);
+                              reads(kRelaxedSyntax) && !beginsLikeByteOrderMark(section);
         if (!headless) emitHeader(section.name);
 
         const IniList<IniItem>& items = section.items;
@@ -81,7 +84,11 @@ private:
         const std::vector<IniItem> pieces = split(item, static_cast<size_t>(room));
 
         // Readers take lines of any length, so an overlong one beats a damaged value.
-        if (!joinsAgain(pieces, items, position)) return writeItem(item);
+        const auto writable = [&](const IniItem& piece) { return quoteFor(piece).has_value(); };
+        if (!joinsAgain(pieces, items, position) ||
+            !std::all_of(pieces.begin(), pieces.end(), writable)) {
+            return writeItem(item);
+        }
         for (const IniItem& piece : pieces) writeItem(piece);
     }
 
@@ -121,12 +128,24 @@ private:
     }
 
     bool survivesUnquoted(std::string_view value) const {
-        if (value.empty()) return (ini_.readFlags & kAcceptEmptyValues) != 0;
+        if (value.empty()) return reads(kAcceptEmptyValues);
         return trim(value).size() == value.size() && enclosingQuote(value, ini_.readFlags) == 0;
     }
 
+    /// The item's own quote, or else none or one that the handle's reader takes off again, so that
+    /// the value reads back as it is. Empty where that reader keeps all quotes and the value would
+    /// not survive without them.
+    std::optional<char> quoteFor(const IniItem& item) const {
+        if (item.quote != 0 || survivesUnquoted(item.value)) return item.quote;
+        if (reads(kStripDoubleQuotes)) return '"';
+        if (reads(kStripSingleQuotes)) return '\'';
+        return std::nullopt;
+    }
+
     void writeItem(const IniItem& item) {
-        const char quote = item.quote != 0 || survivesUnquoted(item.value) ? item.quote : '"';
+        const std::optional<char> quoted = quoteFor(item);
+        if (!quoted) return fail(kCannotSplit);
+        const char quote = *quoted;
         std::string line = item.name;
         line += separator();
         if (quote != 0) line += quote;

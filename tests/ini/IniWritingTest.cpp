@@ -114,6 +114,69 @@ TEST(IniWriting, ALateNullSectionDoesNotJoinTheOneBeforeIt) {
     EXPECT_EQ(describe(parse(written(ini))), "[a]k=<1>[(null)]k=<2>");
 }
 
+TEST(IniWriting, ANullSectionReadsBackUnderTheHandlesOwnFlags) {
+    const struct {
+        uint32_t readFlags;
+        const char* text;
+    } cases[] = {
+        {kDefaultReadFlags, "[(null)]\nk = v\n\n[S]\nk = 1\n\n"},
+        {kRelaxedSyntax, "k = v\n\n[S]\nk = 1\n\n"},
+    };
+    for (const auto& c : cases) {
+        const IniFilePtr ini = create();
+        IniFile_SetReadFlags(ini.get(), c.readFlags);
+        IniFile_PutRawString(ini.get(), kNullSection, "k", "v", 0);
+        IniFile_PutRawString(ini.get(), "S", "k", "1", 0);
+        EXPECT_EQ(written(ini), c.text);
+        EXPECT_EQ(describe(parse(c.text, c.readFlags)), describe(ini));
+    }
+}
+
+TEST(IniWriting, AValueReadsBackUnderTheHandlesOwnFlagsOrIsRefused) {
+    constexpr uint32_t kBothQuotes = kStripDoubleQuotes | kStripSingleQuotes;
+    // A value is put without surrounding blanks, so only the pieces of a long one can have them.
+    const std::string pieces = "012345678 0123456789";  // the first piece ends in a blank
+    const struct {
+        uint32_t readFlags;
+        std::string value;
+        std::string lines;
+        int32_t width = kDefaultLineWidth;
+    } cases[] = {
+        {0, "", "-2"},
+        {0, "\"x\"", "k = \"x\"\n"},
+        {0, "'x'", "k = 'x'\n"},
+        {0, pieces, "k = " + pieces + "\n", 23},
+        {0, "0123456789 123456789", "k = 0123456789 123456789\n", 23},
+        {kAcceptEmptyValues, "", "k = \n"},
+        {kAcceptEmptyValues | kRelaxedSyntax, ":=v", "k = :=v\n"},
+        {kRelaxedSyntax, "", "-2"},
+        {kStripDoubleQuotes, "", "k = \"\"\n"},
+        {kStripDoubleQuotes, "'x'", "k = 'x'\n"},
+        {kStripDoubleQuotes, pieces, "k Line0001 = \"012345678 \"\nk Line0002 = 0123456789\n", 23},
+        {kStripSingleQuotes, "", "k = ''\n"},
+        {kStripSingleQuotes, "\"x\"", "k = \"x\"\n"},
+        {kStripSingleQuotes, "'x'", "k = ''x''\n"},
+        {kStripSingleQuotes, pieces, "k Line0001 = '012345678 '\nk Line0002 = 0123456789\n", 23},
+        {kBothQuotes, "'x'", "k = \"'x'\"\n"},
+        {kBothQuotes, "\"x'", "k = \"x'\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message()
+                     << "flags " << c.readFlags << ", value <" << c.value << ">");
+        const IniFilePtr ini = create();
+        IniFile_SetReadFlags(ini.get(), c.readFlags);
+        IniFile_SetWriteOptions(ini.get(), c.width, 0, kDefaultWriteFlags);
+        IniFile_PutRawString(ini.get(), "s", "k", c.value.c_str(), 0);
+        const std::string text = written(ini);
+        if (c.lines == "-2") {
+            EXPECT_EQ(text, c.lines);
+            continue;
+        }
+        EXPECT_EQ(text, "[s]\n" + c.lines + "\n");
+        EXPECT_EQ(describe(parse(text, c.readFlags)), describe(ini));
+    }
+}
+
 TEST(IniWriting, SplitsLongValuesSoThatTheyReadBack) {
     const struct {
         std::string value;
@@ -371,6 +434,22 @@ TEST(IniConfigFile, ChangesLastOnlyOnceSaved) {
     double value = 0;
     EXPECT_TRUE(config.getDouble("s", "d", value));
     EXPECT_EQ(value, 2.5);
+}
+
+TEST(IniConfigFile, ASavedNullSectionIsThereForTheNextReader) {
+    const test::TempDirectory directory;
+    const std::string path = directory / "c";
+    IniConfigFile first(path.c_str(), kNullSection);
+    EXPECT_TRUE(first.setUInt(first.defaultSection(), "Count", 5));
+    EXPECT_TRUE(first.save());
+
+    for (int reader = 1; reader <= 2; ++reader) {
+        IniConfigFile next(path.c_str(), kNullSection);
+        uint32_t count = 0;
+        EXPECT_TRUE(next.getUInt(next.defaultSection(), "Count", count)) << reader;
+        EXPECT_EQ(count, 5u) << reader;
+        EXPECT_TRUE(next.save());
+    }
 }
 
 TEST(IniConfigFile, HalfAFileNeitherAnswersNorIsSaved) {
