@@ -170,11 +170,19 @@ void VAVInfo::GetTerminalModeOutput(String& out, StatusChain& status) const {
     for (const TerminalParam* terminal : terminals()) {
         if (!terminal->isOutput()) continue;
 
-        // A terminal starts a line of its own, also after what the caller had put in `out`.
-        if (outputType_ == TerminalOutputType::PlainText && !out.empty())
-            out.append(markup::kLineFeed);
-        if (outputType_ == TerminalOutputType::JSON && !isFirst) out.append(markup::kComma);
-        terminal->appendTerminalModeOutput(outputType_, out, value.text, status);
+        // A terminal's text, and the separator before it, stand in the document only once the
+        // text is whole: when rendering throws, the document is cut back to the terminals before.
+        const String::size_type before = out.size();
+        try {
+            // A terminal starts a line of its own, also after what the caller had put in `out`.
+            if (outputType_ == TerminalOutputType::PlainText && !out.empty())
+                out.append(markup::kLineFeed);
+            if (outputType_ == TerminalOutputType::JSON && !isFirst) out.append(markup::kComma);
+            terminal->appendTerminalModeOutput(outputType_, out, value.text, status);
+        } catch (...) {
+            out.resize(before, L'\0', /*shrink=*/0);
+            throw;
+        }
         isFirst = false;
     }
     out.append(close);

@@ -92,7 +92,8 @@ public:
     void releaseTerminalValues();
 
     /// Appends a document of all output terminals in outputType(). A Class output fails it with
-    /// kClassHasNoText.
+    /// kClassHasNoText. When rendering a terminal throws, `out` is left with the terminals before
+    /// it, each whole, and nothing of that one.
     void GetTerminalModeOutput(String& out, StatusChain& status) const;
 
 private:

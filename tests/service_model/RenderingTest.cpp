@@ -11,6 +11,7 @@
 
 #include "service_model/Escaping.h"
 #include "service_model/Parameters.h"
+#include "support/Allocations.h"
 #include "support/Text.h"
 
 namespace ws::shared {
@@ -179,6 +180,71 @@ TEST(Rendering, AClassOutputFailsAndSilencesTheTerminalsAfterIt) {
     StatusChain failed;
     vav->GetTerminalModeOutput(out, failed);
     EXPECT_EQ(out.view(), L"kept");
+}
+
+/// A document that a terminal's exception interrupts holds the terminals before it, each whole, and
+/// nothing of that terminal, not even the separator that would have come before it.
+TEST(Rendering, ATerminalThatThrowsLeavesTheDocumentAsItWasBeforeIt) {
+    const std::wstring head =
+        L"<h2>Output Terminals</h2><table  border=1.0><tr><th>Terminal Name</th><th>Terminal "
+        L"Value</th></tr>";
+    const struct {
+        Output type;
+        std::wstring opened, withFirst;
+    } cases[] = {
+        {Output::PlainText, L"start", L"start\na=5"},
+        {Output::XML, L"start<Response>",
+         L"start<Response><Terminal><Name>a</Name><Value>5</Value></Terminal>"},
+        {Output::HTML, L"start" + head, L"start" + head + L"<tr><td>a</td><td>5</td></tr>"},
+        {Output::JSON, L"start{", LR"(start{"a":5)"},
+    };
+    for (const auto& c : cases) {
+        const auto documentWith = [&c](Parameter second) {
+            auto vav = description(c.type);
+            addTerminal(*vav, L"a", scalar(Type::I32, 5));
+            addTerminal(*vav, L"second", std::move(second));
+            addTerminal(*vav, L"b", scalar(Type::I32, 6));
+            return vav;
+        };
+        String out;
+        out.reserve(1024);  // what fails is the rendering, not the growth of the document
+        auto status = StatusChain::cleared();
+        const auto render = [&out, &status](const VAVInfo& vav) {
+            out.resize(0, L'\0', /*shrink=*/0);
+            out.append(L"start");
+            vav.GetTerminalModeOutput(out, status);
+        };
+
+        auto lastSecond = std::make_unique<KZTimestampParameter>();
+        lastSecond->SetValue(ox::zud::osdep::AbsTime::fromParts(INT64_MAX, 0));
+        EXPECT_THROW(render(*documentWith(std::move(lastSecond))), ox::zud::exception::OutOfRange);
+        EXPECT_EQ(out.view(), c.withFirst);
+        EXPECT_EQ(status.code(), 0);
+
+        // The allocations fail from each one in turn on, until the document is made without one.
+        const auto longText = documentWith(text(String(200, L'x')));
+        bool failedInTheSecond = false;
+        for (size_t n = 1;; ++n) {
+            test::failAllocationsFrom(n);
+            bool failed = false;
+            try {
+                render(*longText);
+            } catch (const std::bad_alloc&) {
+                failed = true;
+            }
+            const bool reached = !test::allocationFailurePending();
+            test::failAllocationsFrom(0);
+            if (!failed) {
+                EXPECT_FALSE(reached) << n;
+                break;
+            }
+            failedInTheSecond = failedInTheSecond || out.view() == c.withFirst;
+            EXPECT_TRUE(out.view() == c.opened || out.view() == c.withFirst) << n;
+            EXPECT_EQ(status.code(), 0);
+        }
+        EXPECT_TRUE(failedInTheSecond);
+        EXPECT_TRUE(out.view().starts_with(c.withFirst));
+    }
 }
 
 IKZParameter& element(IKZParameter& composite, size_t index) {

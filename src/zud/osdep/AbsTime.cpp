@@ -81,17 +81,45 @@ const char* decimalPoint(uint32_t mode) {
     }
 }
 
+/// strftime's flags, field width and modifiers, which may stand between a % and its conversion.
+constexpr std::string_view kDirectiveFlags = "_-0^#123456789EO";
+
+template <typename Char>
+bool isDirectiveFlag(Char c) {
+    return static_cast<uint32_t>(c) < 0x80 &&
+           kDirectiveFlags.find(static_cast<char>(c)) != std::string_view::npos;
+}
+
+/// Calls `visit(percent, conversion)` for each strftime directive of the format, with the
+/// positions of the % that opens it and of its conversion character. "%%" is one directive,
+/// whose conversion is the second %, so an escaped percent sign never opens another. A directive
+/// that the format's end cuts short is not visited.
+template <typename Char, typename Visit>
+void forEachDirective(std::basic_string_view<Char> format, Visit visit) {
+    for (size_t at = format.find(Char{'%'}); at < format.size(); at = format.find(Char{'%'}, at)) {
+        const size_t percent = at++;
+        while (at < format.size() && isDirectiveFlag(format[at])) ++at;
+        if (at == format.size()) return;
+        visit(percent, at++);
+    }
+}
+
+/// Puts the fraction text directly after each %S and %#S of the format.
 void insertFraction(String& format, uint32_t fraction, uint32_t digits, uint32_t pointMode) {
     std::array<wchar_t, 32> text{};
     std::swprintf(text.data(), text.size(), L"%s%0*u", decimalPoint(pointMode),
                   static_cast<int>(digits), fraction);
 
+    const String::View source = format.view();
     String result;
-    for (const wchar_t c : format) {
-        result += c;
-        const String::View copied = result.view();
-        if (copied.ends_with(L"%S") || copied.ends_with(L"%#S")) result += text.data();
-    }
+    size_t copied = 0;
+    forEachDirective(source, [&](size_t percent, size_t conversion) {
+        const String::View flags = source.substr(percent + 1, conversion - percent - 1);
+        if (source[conversion] != L'S' || !(flags.empty() || flags == L"#")) return;
+        result.append(source.substr(copied, conversion + 1 - copied)).append(text.data());
+        copied = conversion + 1;
+    });
+    result.append(source.substr(copied));
     format.swap(result);
 }
 
@@ -114,13 +142,11 @@ tm breakDown(int64_t seconds, bool localTime) {
 /// Whether the format asks for the year that a date's week belongs to (%G, %g), with any of
 /// strftime's flags, width and modifiers between the % and the conversion.
 bool printsWeekBasedYear(std::string_view format) {
-    for (size_t at = format.find('%'); at != std::string_view::npos; at = format.find('%', at)) {
-        at = format.find_first_not_of("_-0^#123456789EO", at + 1);
-        if (at == std::string_view::npos) return false;
-        if (format[at] == 'G' || format[at] == 'g') return true;
-        ++at;  // past the conversion, which may be a second %
-    }
-    return false;
+    bool found = false;
+    forEachDirective(format, [&](size_t, size_t conversion) {
+        found = found || format[conversion] == 'G' || format[conversion] == 'g';
+    });
+    return found;
 }
 
 /// Whether the week of a date in late December already belongs to the next year: its Thursday

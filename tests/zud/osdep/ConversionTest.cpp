@@ -212,6 +212,15 @@ TEST(AbsTime, TextIsBuiltFromItsParts) {
         {{.time = L"", .digits = 1, .suffix = L"UTC"}, L"2024-01-02"},
         {{.time = L"%H", .timeFirst = true, .suffix = L"h"}, L"03 h 2024-01-02"},
         {{.date = L"%S", .time = L"%S %#S %T S", .digits = 2}, L"05 05.25 05.25 03:04:05 S"},
+        // Only a conversion gets the fraction: an escaped percent sign is text.
+        {{.date = L"", .time = L"%S%S", .digits = 2}, L"05.2505.25"},
+        {{.date = L"", .time = L"%M:%S (literal %%S)", .digits = 2}, L"04:05.25 (literal %S)"},
+        {{.date = L"", .time = L"%%S %%#S", .digits = 2}, L"%S %#S"},
+        {{.date = L"", .time = L"%%%S %%%#S", .digits = 2}, L"%05.25 %05.25"},
+        {{.date = L"", .time = L"%S%%S", .digits = 2}, L"05.25%S"},
+        {{.date = L"", .time = L"%S %%", .digits = 2}, L"05.25 %"},
+        {{.date = L"", .time = L"%S %", .digits = 2}, L"05.25 %"},
+        {{.date = L"", .time = L"%S%", .digits = 2, .suffix = L"%S"}, L"05.25% 05.25"},
         {{.date = L"", .digits = 1, .point = kDecimalComma}, L"03:04:05,3"},
         {{.date = L"", .digits = 1, .point = kLocaleDecimalPoint}, L"03:04:05.3"},
         {{.date = L"", .local = 1, .suffix = L""}, L"05:04:05"},
@@ -248,6 +257,7 @@ TEST(AbsTime, TextRefusesWhatCannotBeShown) {
         {lastShown, {.digits = 2}},
         {lastShown, {.date = L"%G", .digits = 3}},
         {unixTime(kYear2147483648 - 2 * kDay), {.date = L"%_4g", .time = L""}},
+        {unixTime(kYear2147483648 - 2 * kDay), {.date = L"%%%G", .time = L""}},
     };
     for (const auto& [time, format] : tooLate) {
         EXPECT_THROW(text(time, format), exception::OutOfRange) << format.digits;
