@@ -22,8 +22,8 @@ struct Slot {
 };
 
 /// Hands out tables at addresses that never come back, so that no engine's table takes the place
-/// of an unloaded one, whose entries answer every call as a misuse. The tables lie in pages of their
-/// own, apart from the allocator, whose blocks a test may count.
+/// of an unloaded one, whose entries answer every call as a misuse. The tables lie in pages of
+/// their own, apart from the allocator, whose blocks a test may count.
 class Tables {
 public:
     /// Zeroed; null when there is no memory.

@@ -66,8 +66,8 @@ Reference find(Refnum refnum, Kind kind) {
 
 /// The engine in which this thread last failed to attach to a context by name, at whichever step:
 /// making the name handle or the attach itself. An open goes on from there to create the context,
-/// from the refnum that the attach left it: 0. That creation is the only use of refnum 0, so it must
-/// be the next application method that the thread invokes.
+/// from the refnum that the attach left it: 0. That creation is the only use of refnum 0, so it
+/// must be the next application method that the thread invokes.
 thread_local const Registry* attachFailedIn = nullptr;
 
 int32_t close(Refnum& refnum, Kind kind) {

@@ -253,11 +253,9 @@ TEST_F(StandInEngineTest, APropertyTypeIsGivenOnlyForALiveRefnumOfItsKind) {
         TypeOf typeOf;
         Refnum live;
     } entriesOfKinds[] = {
-        {"application",
-         [&](Refnum r) { return engine().GetAppPropertyType(r, kAppProbeAttr); },
+        {"application", [&](Refnum r) { return engine().GetAppPropertyType(r, kAppProbeAttr); },
          appRefnum()},
-        {"VAV", [&](Refnum r) { return engine().GetVAVPropertyType(r, kVAVChecksumAttr); },
-         refnum},
+        {"VAV", [&](Refnum r) { return engine().GetVAVPropertyType(r, kVAVChecksumAttr); }, refnum},
         {"project", [&](Refnum r) { return engine90.GetProjectPropertyType(r, kLabelAttr); },
          project},
         {"project item",
@@ -270,7 +268,8 @@ TEST_F(StandInEngineTest, APropertyTypeIsGivenOnlyForALiveRefnumOfItsKind) {
     } refnums[] = {
         {"none", [](Refnum) { return Refnum{0}; }, nullptr},
         {"closed", [&](Refnum) { return closedApp; }, "a refnum was used after its close"},
-        {"another engine's", [&](Refnum) { return hostApp; }, "a refnum of another engine was used"},
+        {"another engine's", [&](Refnum) { return hostApp; },
+         "a refnum of another engine was used"},
         {"another kind", [&](Refnum live) { return live == refnum ? project : refnum; },
          "a refnum was used as one of another kind"},
     };
