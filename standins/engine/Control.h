@@ -3,8 +3,10 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "engine/MemoryManager.h"
@@ -28,21 +30,36 @@ inline constexpr ws::bridge::MethodId kNewItemMethod = 9101;
 /// Makes an engine for an engine library that is being loaded. Null when too many are loaded.
 KZENGINE_API const ws::bridge::CInterfaceFunctionTable* loadEngine();
 
-/// Its library is being unloaded. What the engine left behind is still counted.
+/// Its library is being unloaded. What the engine left behind is still counted; a call through its
+/// table from now on is a misuse, and no later engine gets a table at the same address.
 KZENGINE_API void unloadEngine(const ws::bridge::CInterfaceFunctionTable* table);
 
-/// What the getter of an engine library keeps: an engine that lives as long as the library.
+/// What the getter of an engine library keeps: an engine that lives as long as the library. It is
+/// loaded by the first call of the getter that finds it (a load that throws is tried again) and
+/// unloaded by the library's finaliser, which runs when the library is unloaded or, at exit, after
+/// every atexit handler, so that the runtime can still close it then. It has nothing to destroy
+/// itself, so that no atexit handler unloads it earlier.
 class EngineOfLibrary {
 public:
-    EngineOfLibrary() : table_(loadEngine()) {}
+    constexpr EngineOfLibrary() = default;
     EngineOfLibrary(const EngineOfLibrary&) = delete;
     EngineOfLibrary& operator=(const EngineOfLibrary&) = delete;
-    ~EngineOfLibrary() { unloadEngine(table_); }
 
-    const ws::bridge::CInterfaceFunctionTable* table() const { return table_; }
+    const ws::bridge::CInterfaceFunctionTable* table() {
+        const std::lock_guard lock(mutex_);
+        if (table_ == nullptr) table_ = loadEngine();
+        return table_;
+    }
+
+    /// For the finaliser of the library.
+    void unload() {
+        const std::lock_guard lock(mutex_);
+        if (table_ != nullptr) unloadEngine(std::exchange(table_, nullptr));
+    }
 
 private:
-    const ws::bridge::CInterfaceFunctionTable* table_;
+    std::mutex mutex_;
+    const ws::bridge::CInterfaceFunctionTable* table_ = nullptr;  // guarded by mutex_
 };
 
 /// The first table version that has the entry, 1 for those of the first table and 0 for the later
@@ -52,6 +69,11 @@ KZENGINE_API int32_t firstTableVersion(size_t entry);
 /// Sets the version of every engine's table, and of the engines loaded from now on. Only while
 /// nothing else uses the tables.
 KZENGINE_API void setTableVersion(int32_t version);
+
+/// Sets the version of the table of one loaded engine only. Throws std::invalid_argument for a
+/// table in which no engine is loaded.
+KZENGINE_API void setTableVersion(const ws::bridge::CInterfaceFunctionTable* engine,
+                                  int32_t version);
 
 /// Forgets the ZELs given to define(), the failures, the counts of calls, the misuses and the
 /// unloaded engines that left nothing behind, and goes back to the latest table version. What is

@@ -31,7 +31,7 @@ struct Engine {
     Engine(CInterfaceFunctionTable& engineTable, ws::bridge::Refnum firstRefnum)
         : table(engineTable), registry(firstRefnum) {}
 
-    CInterfaceFunctionTable& table;  // its slot's, and another engine's once it is unloaded
+    CInterfaceFunctionTable& table;  // its own, whose entries are misuses once it is unloaded
     references::Registry registry;
 };
 
@@ -66,5 +66,9 @@ void forgetUnloadedEngines();
 
 /// Points the table's words at the entries of the engine in that slot.
 void fillTable(size_t slot, CInterfaceFunctionTable& table);
+
+/// Points the words of an unloaded engine's table at entries that report their call as a misuse and
+/// fail it. The version stays.
+void killTable(CInterfaceFunctionTable& table);
 
 }  // namespace kzengine

@@ -64,9 +64,10 @@ Reference find(Refnum refnum, Kind kind) {
     return {};
 }
 
-/// The engine in which this thread failed to attach to a context by name. An open goes on from
-/// there to create the context, from the refnum that the attach left it: 0. That creation is the
-/// only use of refnum 0, so it must come next.
+/// The engine in which this thread last failed to attach to a context by name, at whichever step:
+/// making the name handle or the attach itself. An open goes on from there to create the context,
+/// from the refnum that the attach left it: 0. That creation is the only use of refnum 0, so it
+/// must be the next application method that the thread invokes.
 thread_local const Registry* attachFailedIn = nullptr;
 
 int32_t close(Refnum& refnum, Kind kind) {
@@ -138,6 +139,10 @@ std::shared_ptr<Context> contextNamed(std::string_view name) {
 
 /// Without a name, the application's own context is meant.
 int32_t attachContext(const Reference& app, void** arguments) {
+    if (as<Refnum>(arguments[0]) != 0) {
+        reportMisuse("a context was attached to with a new refnum other than 0");
+        return kBadArgument;
+    }
     const std::string_view name = textAt(arguments[1]);
     std::shared_ptr<Context> context = name.empty() ? app.context : contextNamed(name);
     if (context == nullptr) return kNotFound;
@@ -146,6 +151,10 @@ int32_t attachContext(const Reference& app, void** arguments) {
 }
 
 int32_t createContext(void** arguments) {
+    if (as<uint8_t>(arguments[4]) != 1) {
+        reportMisuse("a context was created with a last argument other than 1");
+        return kBadArgument;
+    }
     Context context{std::string(textAt(arguments[1])), as<uint32_t>(arguments[3])};
     as<Refnum>(arguments[0]) = add({Kind::kApp, std::make_shared<Context>(std::move(context))});
     return 0;
@@ -222,6 +231,15 @@ std::vector<OpenVAV> openVAVs() {
 
 namespace references {
 
+void noteCall(size_t entry, Refnum refnum, uint32_t propertyOrMethod, int32_t result) noexcept {
+    const bool isAppMethod = entry == entries::kInvokeAppMethod.kNumber;
+    // Refnum 0 names no application to attach from.
+    const bool isAttach = isAppMethod && propertyOrMethod == kAppAttachContextMethod && refnum != 0;
+    const bool isAttachStep = entry == entries::kLStrFromPtr.kNumber || isAttach;
+    if (isAppMethod) attachFailedIn = nullptr;
+    if (isAttachStep && result != 0) attachFailedIn = &registry();
+}
+
 int32_t openEngine(EngineInstance* instance, int32_t a, int32_t b) {
     return openConfiguredEngine(instance, a, b, "");
 }
@@ -285,26 +303,28 @@ int32_t setAppProperty(Refnum refnum, PropertyId property, const void* value, ch
 
 int32_t invokeAppMethod(Refnum refnum, MethodId method, int32_t count, void** arguments, char*) {
     const bool creates = method == kAppCreateContextMethod && count == 5;
-    const bool afterFailedAttach = std::exchange(attachFailedIn, nullptr) == &registry();
-    if (refnum == 0 && creates && afterFailedAttach) return createContext(arguments);
+    if (refnum == 0 && creates && attachFailedIn == &registry()) return createContext(arguments);
     const Reference app = find(refnum, Kind::kApp);
     if (!app) return kBadRefnum;
-    if (method == kAppAttachContextMethod && count == 2) {
-        const int32_t error = attachContext(app, arguments);
-        if (error != 0) attachFailedIn = &registry();
-        return error;
-    }
+    if (method == kAppAttachContextMethod && count == 2) return attachContext(app, arguments);
     if (creates) return createContext(arguments);
     if (method == kAppGetFileVersionMethod && count == 3) return getFileVersion(arguments);
     if (method == kAppReleaseObjectsMethod && count == 2) return releaseObjects(arguments);
     return kNotSupported;
 }
 
-TypeDescriptor propertyType(Refnum, PropertyId property) {
+template <Kind kKind>
+TypeDescriptor propertyType(Refnum refnum, PropertyId property) {
     static const Type text = Type::string();
     static const Type number = Type::of<int32_t>();
+    if (!find(refnum, kKind)) return nullptr;
     return property == kAppContextNameAttr || property == kVAVPathAttr ? &text : &number;
 }
+
+template TypeDescriptor propertyType<Kind::kApp>(Refnum, PropertyId);
+template TypeDescriptor propertyType<Kind::kVAV>(Refnum, PropertyId);
+template TypeDescriptor propertyType<Kind::kProject>(Refnum, PropertyId);
+template TypeDescriptor propertyType<Kind::kProjectItem>(Refnum, PropertyId);
 
 TypeDescriptor methodArgType(Refnum refnum, MethodId method, int32_t index) {
     const bool known = method == kAppReleaseObjectsMethod && index == 1;

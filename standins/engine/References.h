@@ -48,6 +48,10 @@ struct Registry {
     Context mainContext;
 };
 
+/// Follows every call of a status entry, the failed ones among them, with the refnum it was given
+/// (0 for none), its property or method and its result.
+void noteCall(size_t entry, Refnum refnum, uint32_t propertyOrMethod, int32_t result) noexcept;
+
 int32_t openEngine(EngineInstance* instance, int32_t, int32_t);
 int32_t openConfiguredEngine(EngineInstance* instance, int32_t, int32_t, const char* configPath);
 int32_t startEngine(EngineInstance instance);
@@ -60,7 +64,9 @@ entries::Close closeApp;
 entries::GetProperty getAppProperty;
 entries::SetProperty setAppProperty;
 entries::InvokeMethod invokeAppMethod;
-entries::GetPropertyType propertyType;
+/// Of a property of a live refnum of that kind; null for any other refnum.
+template <Kind kKind>
+TypeDescriptor propertyType(Refnum refnum, PropertyId property);
 entries::GetMethodArgType methodArgType;
 
 entries::OpenVAV openVAV;

@@ -200,6 +200,15 @@ uint32_t idAmong(...) {
     return 0;
 }
 
+/// The refnum that an entry works on comes first; 0 for the entries that have none.
+template <std::same_as<Refnum> First, class... Rest>
+Refnum refnumAmong(First refnum, Rest...) {
+    return refnum;
+}
+Refnum refnumAmong(...) {
+    return 0;
+}
+
 /// For the entries that have nothing to work on in this engine.
 template <class Result, class... Arguments>
 Result unsupported(Arguments...) {
@@ -254,23 +263,37 @@ Result gate(Arguments... arguments) noexcept {
         const Result result =
             answer<N, kIsStatus, kBody, kWhenFailed, Result>(scope.engine(), arguments...);
         if (result != 0) describeFailure(result, errorBufferAmong(arguments...));
+        references::noteCall(N, refnumAmong(arguments...), idAmong(arguments...), result);
         return result;
     } else {
         return answer<N, kIsStatus, kBody, kWhenFailed, Result>(scope.engine(), arguments...);
     }
 }
 
-/// Fills the table of slot K. The words of the entries that the runtime never calls are null.
+/// Entry N of a table whose engine is unloaded. It has no engine left to answer.
+template <size_t N, bool kIsStatus, class Result, class... Arguments>
+Result deadEntry(Arguments...) noexcept {
+    reportMisuse("an entry of an unloaded engine's table was called");
+    return failure<Result, kIsStatus>(kNotSupported);
+}
+
+/// Whether a table is being filled for the engine loaded in it, or emptied of an unloaded one.
+enum class Liveness { kLive, kDead };
+
+/// Fills the table of slot K, all but its version. The words of the entries that the runtime never
+/// calls are null.
 template <size_t K>
 struct Table {
-    explicit Table(CInterfaceFunctionTable& table) : words(table.words) {
-        std::fill(std::begin(words), std::end(words), Word{0});
+    Table(CInterfaceFunctionTable& table, Liveness liveness)
+        : words(table.words), live(liveness == Liveness::kLive) {
+        std::fill(std::begin(words) + 1, std::end(words), Word{0});
         installReferences();
         installProjects();
         installData();
     }
 
     Word (&words)[CInterfaceFunctionTable::kWordCount];
+    const bool live;
 
     template <auto kBody, WhenFailed kWhenFailed = WhenFailed::kDoesNothing,
               template <size_t, class> class Kind, size_t N, class Result, class... Arguments>
@@ -278,8 +301,9 @@ struct Table {
         static_assert(std::is_same_v<decltype(kBody), Result (*)(Arguments...)>);
         constexpr bool kIsStatus =
             std::is_same_v<decltype(entry), StatusEntry<N, Result(Arguments...)>>;
-        words[N] = reinterpret_cast<Word>(
-            &gate<K, N, kIsStatus, kBody, kWhenFailed, Result, Arguments...>);
+        words[N] = live ? reinterpret_cast<Word>(
+                              &gate<K, N, kIsStatus, kBody, kWhenFailed, Result, Arguments...>)
+                        : reinterpret_cast<Word>(&deadEntry<N, kIsStatus, Result, Arguments...>);
     }
 
     template <auto kBody, class Entry>
@@ -311,7 +335,7 @@ void Table<K>::installReferences() {
     install<getAppProperty>(kGetAppProperty);
     install<setAppProperty>(kSetAppProperty);
     install<invokeAppMethod>(kInvokeAppMethod);
-    install<propertyType>(kGetAppPropertyType);
+    install<propertyType<Kind::kApp>>(kGetAppPropertyType);
     install<methodArgType>(kGetAppMethodArgType);
     installUnfailing<closeApp>(kCloseAppRef);
 
@@ -320,7 +344,7 @@ void Table<K>::installReferences() {
     install<openVAV>(kOpenVAVRefByName);
     install<getVAVProperty>(kGetVAVProperty);
     install<invokeVAVMethod>(kInvokeVAVMethod);
-    install<propertyType>(kGetVAVPropertyType);
+    install<propertyType<Kind::kVAV>>(kGetVAVPropertyType);
     install<prepareVAV>(kPrepareVAV);
     install<unprepareVAV>(kUnprepareVAV);
     install<preCallVAV>(kPreCallVAV);
@@ -341,7 +365,7 @@ void Table<K>::installProjects() {
     install<Project::getProperty>(kGetProjectProperty);
     install<Project::setProperty>(kSetProjectProperty);
     install<Project::invokeMethod>(kInvokeProjectMethod);
-    install<propertyType>(kGetProjectPropertyType);
+    install<propertyType<Kind::kProject>>(kGetProjectPropertyType);
     install<Project::methodArgType>(kGetProjectMethodArgType);
     installUnfailing<closeProject>(kCloseProject);
 
@@ -349,7 +373,7 @@ void Table<K>::installProjects() {
     install<Item::getProperty>(kGetProjectItemProperty);
     install<Item::setProperty>(kSetProjectItemProperty);
     install<Item::invokeMethod>(kInvokeProjectItemMethod);
-    install<propertyType>(kGetProjectItemPropertyType);
+    install<propertyType<Kind::kProjectItem>>(kGetProjectItemPropertyType);
     install<Item::methodArgType>(kGetProjectItemMethodArgType);
     installUnfailing<closeProjectItem>(kCloseProjectItem);
 }
@@ -386,7 +410,7 @@ void Table<K>::installData() {
 
 template <size_t... K>
 constexpr auto fillers(std::index_sequence<K...>) {
-    return std::array{+[](CInterfaceFunctionTable& table) { Table<K>{table}; }...};
+    return std::array{+[](CInterfaceFunctionTable& table) { Table<K>{table, Liveness::kLive}; }...};
 }
 
 }  // namespace
@@ -403,6 +427,10 @@ int32_t firstTableVersion(size_t entry) {
 void fillTable(size_t slot, CInterfaceFunctionTable& table) {
     static constexpr auto kFillers = fillers(std::make_index_sequence<kEngineSlots>());
     kFillers.at(slot)(table);
+}
+
+void killTable(CInterfaceFunctionTable& table) {
+    Table<0>{table, Liveness::kDead};
 }
 
 }  // namespace kzengine

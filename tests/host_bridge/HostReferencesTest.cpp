@@ -240,6 +240,26 @@ TEST_F(HostReferences, AContextIsAttachedToOrCreatedAsTheModeSays) {
     EXPECT_EQ(kzengine::liveRefnums(), 3U);
 }
 
+TEST_F(HostReferences, AnAttachThatFailsAtAnyStepIsFollowedByTheContextsCreation) {
+    const RefPtr<I_AppRef> first = openApp("first");  // keeps the run-time loaded
+    const struct {
+        size_t nthCall;  // after the open of the application
+        size_t entry;
+    } cases[] = {
+        {2, entries::kLStrFromPtr.kNumber},
+        {3, entries::kInvokeAppMethod.kNumber},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.entry);
+        kzengine::failNthCall(c.nthCall, kRefusal);
+        const RefPtr<I_AppRef> created = openApp("one", OpenMode::kAttachOrCreate);
+        ASSERT_EQ(kzengine::failedEntry(), c.entry);
+        EXPECT_TRUE(created);
+        EXPECT_THAT(kzengine::contexts(), ElementsAre(Field(&kzengine::Context::name, "first"),
+                                                      Field(&kzengine::Context::name, "one")));
+    }
+}
+
 TEST_F(HostReferences, AnAdoptedApplicationIsProbedAndNeverClosed) {
     const RefPtr<I_AppRef> app = openApp();
     RefPtr<I_AppRef> adopted;
@@ -441,6 +461,26 @@ TEST_F(HostReferences, ARunNeedsARecentEngineAndItsPreCall) {
         EXPECT_EQ(error_, c.entry != 0 ? 0 : 1);
         EXPECT_EQ(callsOf(c.entry), c.entry != 0 ? 1U : 0U);
         EXPECT_EQ(kzengine::totalCalls(), c.entry != 0 ? 2U : 0U);
+    }
+}
+
+TEST_F(HostReferences, EachRunIsGatedByTheVersionOfItsOwnEngine) {
+    RefPtr<I_AppRef> dev;
+    ASSERT_EQ(CreateDevContextAppRef(dev.out(), nullptr, OpenMode::kCreate, "dev", nullptr, 0), 0);
+    const RefPtr<I_AppRef> app = openApp();
+    ASSERT_NE(dev->GetCIntFuncTable(), app->GetCIntFuncTable());
+    const RefPtr<I_VAVRef> devVAV = openVAV(dev);
+    const RefPtr<I_VAVRef> appVAV = openVAV(app);
+    const std::pair<const RefPtr<I_VAVRef>*, const RefPtr<I_VAVRef>*> cases[] = {
+        {&devVAV, &appVAV},
+        {&appVAV, &devVAV},
+    };
+    for (const auto& [older, newer] : cases) {
+        kzengine::reset();
+        kzengine::setTableVersion((*older)->GetCIntFuncTable(), 45);
+        EXPECT_EQ(codeOf((*older)->CallVAV2017(&error_, 0, 0, true)), 1);
+        EXPECT_EQ((*newer)->CallVAV2017(&error_, 0, 0, true), kOk);
+        EXPECT_EQ(callsOf(entries::kCallVAV2017), 1U);
     }
 }
 

@@ -2,7 +2,16 @@
 
 #include "engine/Control.h"
 
+namespace {
+
+constinit kzengine::EngineOfLibrary engine;
+
+[[gnu::destructor]] void unloadEngineOfLibrary() {
+    engine.unload();
+}
+
+}  // namespace
+
 extern "C" KZENGINE_API const ws::bridge::CInterfaceFunctionTable* GetCIntVAVServerFuncs() {
-    static const kzengine::EngineOfLibrary engine;
     return engine.table();
 }

@@ -5,6 +5,10 @@
 #include <functional>
 #include <future>
 #include <new>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -50,6 +54,12 @@ protected:
     }
 
     void abort() { engine().InvokeVAVMethod(refnum, kVAVAbortMethod, 0, nullptr, nullptr); }
+
+    Refnum appRefnum() const {
+        Refnum appRefnum = 0;
+        EXPECT_EQ(app->GetRefnum(&appRefnum), 0);
+        return appRefnum;
+    }
 
     /// The engine that the application was opened in.
     KZCIntFunctions engine() const { return KZCIntFunctions(app.get()); }
@@ -97,6 +107,33 @@ TEST_F(StandInEngineTest, EachEngineHasATableAndRefnumsOfItsOwn) {
     EXPECT_THAT(misuses(), ElementsAre("a refnum of another engine was used"));
     reset();
     EXPECT_EQ(engine().PreCallVAV(refnum), 0);
+
+    setTableVersion(engine().table(), 45);
+    EXPECT_EQ(engine().GetTableVersion(), 45);
+    EXPECT_EQ(host.GetTableVersion(), kLatestTableVersion);
+    EXPECT_EQ((*host.table())[entries::kCallVAV2017](0, 0, 0, nullptr), kBadRefnum);
+    EXPECT_TRUE(misuses().empty());
+    EXPECT_EQ((*engine().table())[entries::kCallVAV2017](refnum, 0, 0, nullptr), kNotSupported);
+    EXPECT_THAT(misuses(), ElementsAre("an entry beyond the table's version was called"));
+    reset();
+    EXPECT_EQ(engine().GetTableVersion(), kLatestTableVersion);
+}
+
+TEST_F(StandInEngineTest, ATableWhoseRunTimeIsGoneAnswersOnlyWithAMisuse) {
+    const KZCIntFunctions stale(engine().table());
+    app.reset();
+    ASSERT_EQ(liveInstances(), 0U);
+    SetUp();
+    EXPECT_NE(engine().table(), stale.table()) << "the next engine took the place of the last";
+
+    Refnum opened = 0;
+    EXPECT_NE(stale.OpenAppRef(nullptr, 0, 0, &opened, nullptr), 0);
+    EXPECT_EQ(opened, 0U);
+    EXPECT_EQ(stale.GetAppPropertyType(opened, kAppProbeAttr), nullptr);
+    EXPECT_EQ(liveRefnums(), 1U);
+    EXPECT_THAT(misuses(), ElementsAre("an entry of an unloaded engine's table was called",
+                                       "an entry of an unloaded engine's table was called"));
+    reset();
 }
 
 TEST_F(StandInEngineTest, AnEntryBeyondTheTablesVersionIsAMisuse) {
@@ -161,15 +198,97 @@ TEST_F(StandInEngineTest, RefnumZeroNamesNothingButInTheContextCreationAfterAFai
     const auto attachFails = [&] {
         return engine().InvokeAppMethod(appRefnum, kAppAttachContextMethod, 2, attach, nullptr);
     };
-    ASSERT_EQ(attachFails(), kNotFound);
-    EXPECT_EQ(createFromZero(), 0);
-    EXPECT_EQ(engine().CloseAppRef(&context), 0);
+    HostStringHandle unmade = nullptr;
+    const struct {
+        const char* step;
+        std::optional<Site> failing;
+        std::function<int32_t()> call;
+    } failedAttaches[] = {
+        {"no such context", std::nullopt, attachFails},
+        {"the attach", Site(entries::kInvokeAppMethod, kAppAttachContextMethod), attachFails},
+        {"the name handle", Site(entries::kLStrFromPtr),
+         [&] { return engine().LStrFromPtr(&unmade, 7, "nowhere"); }},
+    };
+    for (const auto& c : failedAttaches) {
+        SCOPED_TRACE(c.step);
+        if (c.failing) fail(*c.failing);
+        EXPECT_NE(c.call(), 0);
+        if (c.failing) fail(*c.failing, 0);
+        EXPECT_EQ(createFromZero(), 0);
+        EXPECT_EQ(engine().CloseAppRef(&context), 0);
+    }
+    EXPECT_EQ(unmade, nullptr);
     EXPECT_EQ(createFromZero(), kBadRefnum) << "a second creation";
     ASSERT_EQ(attachFails(), kNotFound);
     EXPECT_EQ(engine().InvokeAppMethod(appRefnum, kNewItemMethod, 1, attach, nullptr),
               kNotSupported);
     EXPECT_EQ(createFromZero(), kBadRefnum) << "after another method";
     engine().DisposeLStr(name);
+}
+
+TEST_F(StandInEngineTest, APropertyTypeIsGivenOnlyForALiveRefnumOfItsKind) {
+    define({.name = "Empty"});
+    ASSERT_EQ(open("Empty"), 0);
+    const KZCIntFunctions90 engine90(engine().table());
+    Refnum project = 0;
+    Refnum projectApp = 0;
+    ASSERT_EQ(engine90.OpenProject(appRefnum(), "/a.proj", &project, &projectApp, nullptr), 0);
+    Refnum item = 0;
+    void* newItem[] = {&item};
+    ASSERT_EQ(engine90.InvokeProjectMethod(project, kNewItemMethod, 1, newItem, nullptr), 0);
+    Refnum closedApp = 0;
+    ASSERT_EQ(engine().OpenAppRef(nullptr, 0, 0, &closedApp, nullptr), 0);
+    Refnum closing = closedApp;
+    ASSERT_EQ(engine().CloseAppRef(&closing), 0);
+
+    const KZCIntFunctions host(GetCInterfaceFunctionTable());
+    EngineInstance instance = 0;
+    ASSERT_EQ(host.OpenEngine(&instance, 2, 0), 0);
+    Refnum hostApp = 0;
+    ASSERT_EQ(host.OpenAppRef(nullptr, 0, 0, &hostApp, nullptr), 0);
+
+    using TypeOf = std::function<TypeDescriptor(Refnum)>;
+    const struct {
+        const char* entry;
+        TypeOf typeOf;
+        Refnum live;
+    } entriesOfKinds[] = {
+        {"application", [&](Refnum r) { return engine().GetAppPropertyType(r, kAppProbeAttr); },
+         appRefnum()},
+        {"VAV", [&](Refnum r) { return engine().GetVAVPropertyType(r, kVAVChecksumAttr); }, refnum},
+        {"project", [&](Refnum r) { return engine90.GetProjectPropertyType(r, kLabelAttr); },
+         project},
+        {"project item",
+         [&](Refnum r) { return engine90.GetProjectItemPropertyType(r, kLabelAttr); }, item},
+    };
+    const struct {
+        const char* what;
+        std::function<Refnum(Refnum live)> refnum;
+        const char* misuse;
+    } refnums[] = {
+        {"none", [](Refnum) { return Refnum{0}; }, nullptr},
+        {"closed", [&](Refnum) { return closedApp; }, "a refnum was used after its close"},
+        {"another engine's", [&](Refnum) { return hostApp; },
+         "a refnum of another engine was used"},
+        {"another kind", [&](Refnum live) { return live == refnum ? project : refnum; },
+         "a refnum was used as one of another kind"},
+    };
+    for (const auto& kind : entriesOfKinds) {
+        SCOPED_TRACE(kind.entry);
+        EXPECT_NE(kind.typeOf(kind.live), nullptr);
+        EXPECT_TRUE(misuses().empty());
+        for (const auto& c : refnums) {
+            SCOPED_TRACE(c.what);
+            EXPECT_EQ(kind.typeOf(c.refnum(kind.live)), nullptr);
+            EXPECT_EQ(misuses(), c.misuse == nullptr ? std::vector<std::string>()
+                                                     : std::vector<std::string>{c.misuse});
+            reset();
+        }
+    }
+    host.CloseAppRef(&hostApp);
+    host.CloseEngine(instance);
+    engine90.CloseProjectItem(&item);
+    engine90.CloseProject(&project, &projectApp);
 }
 
 TEST_F(StandInEngineTest, TheArgumentsThatTheRuntimeFixesAreChecked) {
@@ -180,6 +299,14 @@ TEST_F(StandInEngineTest, TheArgumentsThatTheRuntimeFixesAreChecked) {
     ox::zud::kz::HostString* noBlock = nullptr;
     Refnum opened = 0;
     EngineInstance instance = 0;
+    Refnum notZero = 5;
+    HostStringHandle noName = nullptr;
+    void* attach[] = {&notZero, &noName};
+    Refnum created = 0;
+    EnginePath noPath = nullptr;
+    uint32_t flags = 0;
+    uint8_t zero = 0;
+    void* create[] = {&created, &noName, &noPath, &flags, &zero};
     const struct {
         std::function<int32_t()> call;
         const char* misuse;
@@ -197,6 +324,16 @@ TEST_F(StandInEngineTest, TheArgumentsThatTheRuntimeFixesAreChecked) {
                                         nullptr);
          },
          "a VAV was opened with a name that is no string"},
+        {[&] {
+             return engine().InvokeAppMethod(appRefnum, kAppAttachContextMethod, 2, attach,
+                                             nullptr);
+         },
+         "a context was attached to with a new refnum other than 0"},
+        {[&] {
+             return engine().InvokeAppMethod(appRefnum, kAppCreateContextMethod, 5, create,
+                                             nullptr);
+         },
+         "a context was created with a last argument other than 1"},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(c.call(), kBadArgument);
@@ -205,6 +342,8 @@ TEST_F(StandInEngineTest, TheArgumentsThatTheRuntimeFixesAreChecked) {
     }
     EXPECT_EQ(instance, 0U);
     EXPECT_EQ(opened, 0U);
+    EXPECT_EQ(notZero, 5U);
+    EXPECT_EQ(created, 0U);
 }
 
 TEST_F(StandInEngineTest, AFailureFillsTheWholeErrorBufferWithItsText) {
