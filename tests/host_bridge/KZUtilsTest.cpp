@@ -29,6 +29,7 @@ using namespace KZUtils;
 using namespace std::string_literals;
 using kzengine::Call;
 using kzengine::Value;
+using testing::Contains;
 using testing::ElementsAre;
 using testing::HasSubstr;
 using testing::IsEmpty;
@@ -302,6 +303,25 @@ TEST_F(KZUtilsTest, AnInputWithoutTerminalDataIsRefused) {
 
     vavRef->Unprepare(nullptr);
     EXPECT_EQ(write(unset(Type::U16)), codes::kValueRefused);
+}
+
+TEST_F(KZUtilsTest, AConnectorThatTheVAVLacksIsRefusedWithoutTouchingASlot) {
+    // Slot 0 has no terminal, and the pane ends after slot 1.
+    kzengine::define({.name = "Gap", .terminals = {{"it", 1, of<double>()}}});
+    vavRef = open("Gap");
+    for (const uint32_t connector : {0U, 2U, 5U, 255U}) {
+        SCOPED_TRACE(connector);
+        for (const Type type : {Type::DBL, Type::U16, Type::I64, Type::String, Type::Class}) {
+            EXPECT_EQ(write(unset(type), connector), codes::kValueRefused);
+        }
+        KZScalarParameter output(Type::DBL);
+        EXPECT_EQ(read(output, connector), 0);
+        EXPECT_FALSE(output.IsValueSet());
+    }
+    EXPECT_EQ(firstSlot().flag, 1U);
+    EXPECT_THAT(trace.errors(),
+                Contains("KZUtils::CopyParamDataToTerminal | CopyParamDataToTerminal_ copy data to "
+                         "terminal failed; type=[14] connPaneNum=[5]"));
 }
 
 TEST_F(KZUtilsTest, TextsReplaceWhatTheTerminalHeldAndComeBackWhole) {
