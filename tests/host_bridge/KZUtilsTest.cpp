@@ -412,6 +412,22 @@ TEST_F(KZUtilsTest, EveryKindOfOutputIsDecoded) {
         {of<bool>(), [](Value v) { v.raw<uint8_t>() = 0x80; }, unset(Type::Bool), "1"},
         {of<kzengine::Timestamp>(), [](Value v) { v.set(kNewYear); }, unset(Type::Timestamp),
          "2024-01-02T03:04:05.250Z"},
+        {EngineType::cluster({of<uint8_t>(), of<kzengine::Timestamp>()}),
+         [](Value v) {
+             v[0].set(uint8_t{7});
+             v[1].set(kNewYear);
+         },
+         cluster(unset(Type::U8), unset(Type::Timestamp)), "{7 2024-01-02T03:04:05.250Z}"},
+        {EngineType::array(EngineType::cluster({of<uint8_t>(), of<kzengine::Timestamp>()})),
+         [](Value v) {
+             v.resize({2});
+             for (uint8_t i = 0; i < 2; ++i) {
+                 v[i][0].set(i);
+                 v[i][1].set(kzengine::Timestamp{kNewYear.fraction, kNewYear.seconds + i});
+             }
+         },
+         unfilledArray(1, cluster(unset(Type::U8), unset(Type::Timestamp))),
+         "[{0 2024-01-02T03:04:05.250Z} {1 2024-01-02T03:04:06.250Z}]"},
         {EngineType::array(of<double>(), 3),
          [](Value v) {
              countUp<double>(v, {2, 1, 3});
@@ -581,7 +597,7 @@ TEST_F(KZUtilsTest, AClassOutputHoldsOneObjectUntilItIsReleased) {
     EXPECT_EQ(kzengine::liveObjects(), 0U);
 }
 
-TEST_F(KZUtilsTest, ClassesNeedAnEngineThatHasThem) {
+TEST_F(KZUtilsTest, ClassesNeedAnEngineThatHasThemAndTakesEachObject) {
     terminalOf(EngineType::object()).set("state");
     const Parameter parameter = unset(Type::Class);
     kzengine::setTableVersion(36);
@@ -591,6 +607,10 @@ TEST_F(KZUtilsTest, ClassesNeedAnEngineThatHasThem) {
     kzengine::setTableVersion(37);
     EXPECT_EQ(read(*parameter), 0);
     EXPECT_EQ(write(parameter), 0);
+    const size_t adoptions = kzengine::callsOf(entries::kAdoptClassInput);
+    kzengine::fail(entries::kPrepareClassInput, -78);
+    EXPECT_EQ(write(parameter), codes::kValueRefused);
+    EXPECT_EQ(kzengine::callsOf(entries::kAdoptClassInput), adoptions);
     kzengine::fail(entries::kGetClassObjectRef, -77);
     EXPECT_EQ(read(*parameter), -77);
 }
