@@ -144,17 +144,19 @@ int32_t VAVRef::beginRun(bool engineCanRun, bool skipPreCall) {
 int32_t VAVRef::GetVAVInputDatePtr(uint32_t connector, void** data, TypeDescriptor* type) {
     if (const int32_t code = check(prepared_ && (data != nullptr || type != nullptr))) return code;
 
-    // The engine neither says how many slots there are nor answers for a connector that its VAV
-    // lacks, so only the caller can vouch for the connector: the description that it comes from
-    // has passed the checksum of this VAV's connector pane. No pane reaches past connector 255.
+    // The engine does not say how many slots there are, and a connector comes from a descriptor,
+    // whose checksum does not cover its connector numbers: only a type from the engine vouches
+    // for the connector before its slot is touched. No pane reaches past connector 255.
     if (connector > kLastConnector) return errors::kBadArgument;
+    const TypeDescriptor terminalType = cint().GetTerminalType(connTypeHandle_, connector);
+    if (terminalType == nullptr) return errors::kBadArgument;
 
     if (data != nullptr) {
         TerminalSlot& slot = terminals_[connector];
         store<uint32_t>(0, &slot.flag);
         *data = slot.dataPtr;
     }
-    if (type != nullptr) *type = cint().GetTerminalType(connTypeHandle_, connector);
+    if (type != nullptr) *type = terminalType;
     return errors::kNone;
 }
 

@@ -8,8 +8,8 @@
 namespace ws::bridge {
 
 /// A VAV opened in an application, which must outlive it. Runs and terminals need it prepared, and
-/// a `connector` must be one of the prepared VAV's: past 255 it gives 1, and below that the caller
-/// vouches for it. It closes its refnum, an adopted one too.
+/// a `connector` for which the engine has no type gives 1 before any slot is touched. It closes
+/// its refnum, an adopted one too.
 class VAVRef final : public RefnumRef {
 public:
     /// Without `useOpenVAVRef`, `path` is the name of a VAV that the engine knows. `name` may be

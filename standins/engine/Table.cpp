@@ -26,15 +26,13 @@ const Type* typeOf(TypeDescriptor descriptor, TypeCode code) {
     return matches ? static_cast<const Type*>(descriptor) : nullptr;
 }
 
-/// A connector without a terminal has no type to give, and the engine does not say so: it answers
-/// with the type of nothing, which a caller cannot tell from that of a terminal.
+/// A connector without a terminal has no type. Asking is how a host checks a connector that it was
+/// handed, so the question is no misuse; touching that connector's slot stays one.
 TypeDescriptor terminalType(ConnTypeHandle connType, uint32_t connector) {
     for (const Terminal& terminal : static_cast<const ZEL*>(connType)->terminals) {
         if (terminal.connector == connector) return &terminal.type;
     }
-    reportMisuse("the type of a connector without a terminal was asked for");
-    static const Type& nothing = *new Type(kNothingCode, 0);
-    return &nothing;
+    return nullptr;
 }
 
 NumericKind numericKind(TypeDescriptor type) {

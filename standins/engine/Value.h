@@ -27,7 +27,6 @@ inline constexpr TypeCode kObjectCode{103};
 inline constexpr TypeCode kClusterCode{104};
 inline constexpr TypeCode kArrayCode{105};
 inline constexpr TypeCode kWrappedCode{106};
-inline constexpr TypeCode kNothingCode{107};
 
 struct Timestamp {
     uint64_t fraction;  // in units of 2^-64 s

@@ -8,6 +8,7 @@
 #include <array>
 #include <chrono>
 #include <filesystem>
+#include <future>
 #include <memory>
 #include <stdexcept>
 #include <string>
@@ -178,7 +179,7 @@ TEST(Examples, HeadIsAnsweredWhereverGetIsWithTheSameHead) {
     }
 }
 
-// The only test with a private context, and so with the 7 seconds of its release.
+// A private context, and so the 7 seconds of its release.
 TEST(Examples, SensorsRunsItsZELsAndShutsDownInOrder) {
     Server server({kSensors, kToolbox});
     expect(server, {{"/Sensors/scale/2.5/4", {}, 200, R"({"product":10})"},
@@ -201,6 +202,59 @@ TEST(Examples, SensorsRunsItsZELsAndShutsDownInOrder) {
                 AllOf(HasSubstr("Sensors (Y_REST, STARTED)\n  GET     /Sensors/scale/:value/"),
                       HasSubstr("  POST    /Toolbox/upload\n"), HasSubstr("7 seconds"),
                       Not(HasSubstr("| ridor | ServiceManager |"))));
+}
+
+/// A copy of Sensors whose descriptor gives one terminal of Scale another connector number.
+fs::path sensorsWithConnector(const TempDirectory& directory, const std::string& terminal,
+                              const std::string& connector) {
+    fs::copy(kSensors, directory / "Sensors", fs::copy_options::recursive);
+    std::string descriptor = directory.read("Sensors/WebService.ini");
+    const std::string key = "ConnPaneNum = ";
+    const size_t section = descriptor.find("[Scale_" + terminal + "]\n");
+    const size_t at = section == std::string::npos ? section : descriptor.find(key, section);
+    if (at == std::string::npos) throw std::runtime_error("Sensors has no terminal " + terminal);
+    const size_t number = at + key.size();
+    descriptor.replace(number, descriptor.find('\n', number) - number, connector);
+    directory.write("Sensors/WebService.ini", descriptor);
+    return directory / "Sensors";
+}
+
+// The checksum of a ZEL's pane does not cover the connector numbers that the descriptor gives.
+TEST(Examples, SensorsWithAConnectorThatItsZELLacksAnswersAndServesOn) {
+    const std::string failed = "The service failed with status -67011.\n";
+    const std::string refused =
+        "CopyParamDataToTerminal_ copy data to terminal failed; type=[14] connPaneNum=[";
+    const struct {
+        const char* terminal;
+        const char* connector;
+        int status;
+        std::string body;
+        Matcher<std::string> log;
+    } cases[] = {
+        {"value", "3", 500, failed, HasSubstr(refused + "3]")},
+        {"value", "5", 500, failed, HasSubstr(refused + "5]")},
+        {"product", "9", 200, R"({"product":null})", Not(HasSubstr("| ERROR |"))},
+    };
+    // The servers run side by side, so that the releases of their contexts overlap.
+    std::vector<std::unique_ptr<TempDirectory>> directories;
+    std::vector<std::unique_ptr<Server>> servers;
+    for (const auto& c : cases) {
+        const auto& directory = directories.emplace_back(std::make_unique<TempDirectory>());
+        servers.push_back(std::make_unique<Server>(
+            Arguments{sensorsWithConnector(*directory, c.terminal, c.connector)}));
+    }
+    for (size_t i = 0; i < std::size(cases); ++i) {
+        const auto& c = cases[i];
+        SCOPED_TRACE(std::string(c.terminal) + " on " + c.connector);
+        expect(*servers[i], {{"/Sensors/scale/2/3", {}, c.status, c.body},
+                             {"/Sensors/scale/2/3", {}, c.status, c.body},
+                             {"/Sensors/greet", {}, 200, "Hello, stranger!\n"}});
+    }
+    std::vector<std::future<std::string>> logs;
+    for (const auto& server : servers) {
+        logs.push_back(std::async(std::launch::async, [&server] { return server->stop(); }));
+    }
+    for (size_t i = 0; i < std::size(cases); ++i) EXPECT_THAT(logs[i].get(), cases[i].log);
 }
 
 // The command line, and services that do not come up

@@ -396,20 +396,27 @@ TEST_F(HostReferences, RunsAndTerminalsNeedTheVAVPrepared) {
     }
 }
 
-TEST_F(HostReferences, OnlyAConnectorPastEveryPaneIsRefusedAndATypeIsAskedForOnlyWhenWanted) {
+TEST_F(HostReferences, AConnectorThatTheVAVDoesNotHaveIsRefusedWithItsSlotUntouched) {
     const RefPtr<I_VAVRef> vav = openVAV(openApp());
-    for (const uint32_t connector : {256U, 256U + 3, UINT32_MAX}) {
+    // The pane of "Twice" has slots 0 to 6, with terminals on 3, 5 and 6 only.
+    for (const uint32_t connector : {0U, 4U, 7U, 255U, 256U + 3, UINT32_MAX}) {
         SCOPED_TRACE(connector);
         void* data = nullptr;
         TypeDescriptor type = nullptr;
-        EXPECT_EQ(codeOf(vav->GetVAVInputDatePtr(connector, &data, &type, &error_)), 1);
-        EXPECT_EQ(codeOf(vav->GetVAVOutputDatePtr(connector, &data, nullptr, &error_)), 1);
+        EXPECT_EQ(codeOf(vav->GetVAVInputDatePtr(connector, &data, nullptr, &error_)), 1);
+        EXPECT_EQ(codeOf(vav->GetVAVOutputDatePtr(connector, &data, &type, &error_)), 1);
         EXPECT_EQ(codeOf(vav->SetTerminalFromDouble(connector, 1.0, &error_)), 1);
+        EXPECT_EQ(data, nullptr);
+        EXPECT_EQ(type, nullptr);
     }
+    TerminalSlot* slots = nullptr;
+    ConnTypeHandle connType = nullptr;
+    ASSERT_EQ(KZCIntFunctions(vav.get()).PrepareVAV(refnumOf(vav), &slots, &connType, nullptr), 0);
+    EXPECT_THAT((std::vector{slots[0].flag, slots[4].flag}), ElementsAre(1, 1));
+
     void* data = nullptr;
     EXPECT_EQ(vav->GetVAVInputDatePtr(6, &data, nullptr, &error_), kOk);
     EXPECT_NE(data, nullptr);
-    EXPECT_EQ(callsOf(entries::kGetTerminalType), 0U);
 }
 
 TEST_F(HostReferences, AnEngineThatGivesNoTerminalsIsLeftWithNothingOpenOrPrepared) {

@@ -29,6 +29,7 @@ using namespace KZUtils;
 using namespace std::string_literals;
 using kzengine::Call;
 using kzengine::Value;
+using testing::Contains;
 using testing::ElementsAre;
 using testing::HasSubstr;
 using testing::IsEmpty;
@@ -304,6 +305,25 @@ TEST_F(KZUtilsTest, AnInputWithoutTerminalDataIsRefused) {
     EXPECT_EQ(write(unset(Type::U16)), codes::kValueRefused);
 }
 
+TEST_F(KZUtilsTest, AConnectorThatTheVAVLacksIsRefusedWithoutTouchingASlot) {
+    // Slot 0 has no terminal, and the pane ends after slot 1.
+    kzengine::define({.name = "Gap", .terminals = {{"it", 1, of<double>()}}});
+    vavRef = open("Gap");
+    for (const uint32_t connector : {0U, 2U, 5U, 255U}) {
+        SCOPED_TRACE(connector);
+        for (const Type type : {Type::DBL, Type::U16, Type::I64, Type::String, Type::Class}) {
+            EXPECT_EQ(write(unset(type), connector), codes::kValueRefused);
+        }
+        KZScalarParameter output(Type::DBL);
+        EXPECT_EQ(read(output, connector), 0);
+        EXPECT_FALSE(output.IsValueSet());
+    }
+    EXPECT_EQ(firstSlot().flag, 1U);
+    EXPECT_THAT(trace.errors(),
+                Contains("KZUtils::CopyParamDataToTerminal | CopyParamDataToTerminal_ copy data to "
+                         "terminal failed; type=[14] connPaneNum=[5]"));
+}
+
 TEST_F(KZUtilsTest, TextsReplaceWhatTheTerminalHeldAndComeBackWhole) {
     const test::ScopedLocale locale(test::kUtf8Locale);
     const String wide(L"gr\u00FC\0n", 5);
@@ -392,6 +412,22 @@ TEST_F(KZUtilsTest, EveryKindOfOutputIsDecoded) {
         {of<bool>(), [](Value v) { v.raw<uint8_t>() = 0x80; }, unset(Type::Bool), "1"},
         {of<kzengine::Timestamp>(), [](Value v) { v.set(kNewYear); }, unset(Type::Timestamp),
          "2024-01-02T03:04:05.250Z"},
+        {EngineType::cluster({of<uint8_t>(), of<kzengine::Timestamp>()}),
+         [](Value v) {
+             v[0].set(uint8_t{7});
+             v[1].set(kNewYear);
+         },
+         cluster(unset(Type::U8), unset(Type::Timestamp)), "{7 2024-01-02T03:04:05.250Z}"},
+        {EngineType::array(EngineType::cluster({of<uint8_t>(), of<kzengine::Timestamp>()})),
+         [](Value v) {
+             v.resize({2});
+             for (uint8_t i = 0; i < 2; ++i) {
+                 v[i][0].set(i);
+                 v[i][1].set(kzengine::Timestamp{kNewYear.fraction, kNewYear.seconds + i});
+             }
+         },
+         unfilledArray(1, cluster(unset(Type::U8), unset(Type::Timestamp))),
+         "[{0 2024-01-02T03:04:05.250Z} {1 2024-01-02T03:04:06.250Z}]"},
         {EngineType::array(of<double>(), 3),
          [](Value v) {
              countUp<double>(v, {2, 1, 3});
@@ -561,7 +597,7 @@ TEST_F(KZUtilsTest, AClassOutputHoldsOneObjectUntilItIsReleased) {
     EXPECT_EQ(kzengine::liveObjects(), 0U);
 }
 
-TEST_F(KZUtilsTest, ClassesNeedAnEngineThatHasThem) {
+TEST_F(KZUtilsTest, ClassesNeedAnEngineThatHasThemAndTakesEachObject) {
     terminalOf(EngineType::object()).set("state");
     const Parameter parameter = unset(Type::Class);
     kzengine::setTableVersion(36);
@@ -571,6 +607,10 @@ TEST_F(KZUtilsTest, ClassesNeedAnEngineThatHasThem) {
     kzengine::setTableVersion(37);
     EXPECT_EQ(read(*parameter), 0);
     EXPECT_EQ(write(parameter), 0);
+    const size_t adoptions = kzengine::callsOf(entries::kAdoptClassInput);
+    kzengine::fail(entries::kPrepareClassInput, -78);
+    EXPECT_EQ(write(parameter), codes::kValueRefused);
+    EXPECT_EQ(kzengine::callsOf(entries::kAdoptClassInput), adoptions);
     kzengine::fail(entries::kGetClassObjectRef, -77);
     EXPECT_EQ(read(*parameter), -77);
 }

@@ -406,13 +406,12 @@ TEST_F(StandInEngineTest, AVAVHasASlotForEachConnectorOfItsPaneAndATypeOnlyForIt
     EXPECT_EQ(engine().GetNumericKind(engine().GetTerminalType(connType, 1)), NumericKind::kI32);
     EXPECT_TRUE(misuses().empty());
 
+    // Asking is how a host checks a connector, so a connector without a terminal is no misuse.
     for (const uint32_t lacking : {0U, 2U, 4U, 255U}) {
         SCOPED_TRACE(lacking);
-        EXPECT_NE(engine().GetTerminalType(connType, lacking), nullptr);
-        EXPECT_THAT(misuses(),
-                    ElementsAre("the type of a connector without a terminal was asked for"));
-        reset();
+        EXPECT_EQ(engine().GetTerminalType(connType, lacking), nullptr);
     }
+    EXPECT_TRUE(misuses().empty());
 }
 
 TEST_F(StandInEngineTest, APathNamesADefinedZELOrOneOfAModule) {

@@ -101,6 +101,33 @@ TEST_F(Auxiliary, WithAClassInputAndNoStopInputOnlyAHardStopEndsIt) {
     EXPECT_EQ(aborted_.value(), 1);
 }
 
+TEST_F(Auxiliary, AStopInputOnAConnectorThatTheVAVLacksFailsTheStopWithoutAWrite) {
+    const struct {
+        const char* kind;
+        std::vector<Terminal> described;  // the Stop input takes the last connector
+        uint8_t stop;                     // where the ZEL has it
+    } cases[] = {{"a connector without a terminal", {kStop}, 1},
+                 {"a connector past the pane", {{"other", "I32"}, kStop}, 0}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.kind);
+        const int runs = begun_.value();
+        kzengine::define({.name = "Poller",
+                          .terminals = {{kStop.name, c.stop, kzengine::Type::of<bool>()}},
+                          .body = [this](Call& call) {
+                              begun_.raise();
+                              if (call.waitForAbort(kPatience)) aborted_.raise();
+                              EXPECT_FALSE(call.isTrue(kStop.name));
+                              ended_.raise();
+                          }});
+        start({{"Poller", "AUX", c.described}});
+        ASSERT_TRUE(begun_.reaches(runs + 1));
+        host_.call(kPause, 1);
+        ASSERT_TRUE(ended_.reaches(runs + 1));
+        EXPECT_EQ(aborted_.value(), runs + 1);
+        host_.call(kDelete, 1);
+    }
+}
+
 TEST_F(Auxiliary, AFailedRunDoesNotSpoilTheNext) {
     start({{"Flaky",
             "AUX",

@@ -61,6 +61,14 @@ TEST_F(HostStrings, AHandleHoldsAnyBytesAndSurvivesAFailedResize) {
     EXPECT_EQ(viewOfHandle(text), "a\0b"sv);
 }
 
+TEST_F(HostStrings, DisposingFreesTheHandleAndLeavesNullInTheVariable) {
+    StringToHandle("abc", &text);
+    disposeStringHandle(&text);
+    EXPECT_EQ(text, nullptr);
+    EXPECT_EQ(memory::liveHandles(), 0U);
+    EXPECT_NO_THROW(disposeStringHandle(&text));
+}
+
 TEST_F(HostStrings, TheModeSelectsUtf8OrTheLocale) {
     constexpr int32_t kLocaleBytes = 2;
     for (const int32_t mode : {kModeOfLocale, kUtf8Mode, kLocaleBytes}) {
