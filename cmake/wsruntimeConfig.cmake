@@ -2,7 +2,8 @@
 # along.
 #
 # The component "standins", once it is installed, adds the stand-ins: wsruntime::kzengine for
-# modules of ZELs, and wsruntime::kzhost, which makes a program export the engine's memory manager.
+# modules of ZELs and for hosts that report its misuses, and wsruntime::kzhost, which makes a program
+# export the engine's memory manager.
 include(CMakeFindDependencyMacro)
 find_dependency(Threads)
 

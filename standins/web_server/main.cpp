@@ -7,7 +7,10 @@
 #include <cstdlib>
 #include <filesystem>
 #include <stdexcept>
+#include <string>
+#include <vector>
 
+#include "engine/Control.h"
 #include "web_server/Host.h"
 #include "web_server/HttpServer.h"
 #include "web_server/Options.h"
@@ -16,6 +19,7 @@ namespace wshost {
 namespace {
 
 constexpr int kUsageError = 2;
+constexpr int kEngineMisused = 3;
 
 /// Points the runtime at the stand-ins in the lib/ beside this program's bin/, in a build tree or
 /// an install, unless it is told of others.
@@ -57,6 +61,32 @@ void serve(const Options& options) {
     host.stopServices();
 }
 
+/// Prints, a line each, what the stand-in engine was asked that a correct caller never asks. The
+/// engine libraries that the runtime loads all keep their misuses in the one engine library that
+/// this program links, so the list covers every engine that served. Returns whether there was any.
+bool reportMisuses() {
+    const std::vector<std::string> misuses = kzengine::misuses();
+    for (const std::string& misuse : misuses) {
+        std::fprintf(stderr, "wshost: the engine was misused: %s\n", misuse.c_str());
+    }
+    return !misuses.empty();
+}
+
+/// Serves until a stop signal. Only a stop without misuses is a clean one; the misuses of a start
+/// that failed are reported too.
+int run(const Options& options) {
+    try {
+        findStandIns(options.trace);
+        serve(options);
+    } catch (const std::exception& error) {
+        std::fprintf(stderr, "wshost: %s\n", error.what());
+        return reportMisuses() ? kEngineMisused : EXIT_FAILURE;
+    }
+    if (reportMisuses()) return kEngineMisused;
+    std::puts("Stopped.");
+    return EXIT_SUCCESS;
+}
+
 }  // namespace
 }  // namespace wshost
 
@@ -71,15 +101,9 @@ int main(int argc, char** argv) {
             std::fputs(Options::kUsage, stdout);
             return EXIT_SUCCESS;
         }
-        wshost::findStandIns(options.trace);
-        wshost::serve(options);
-        std::puts("Stopped.");
-        return EXIT_SUCCESS;
+        return wshost::run(options);
     } catch (const std::invalid_argument& error) {
         std::fprintf(stderr, "wshost: %s\n%s", error.what(), Options::kUsage);
         return wshost::kUsageError;
-    } catch (const std::exception& error) {
-        std::fprintf(stderr, "wshost: %s\n", error.what());
-        return EXIT_FAILURE;
     }
 }

@@ -19,12 +19,14 @@ struct Exchange {
     std::string answer;
 };
 
-/// Runs the example host on both examples, with the requests as its input.
-Process runConsoleHost(const std::string& requests) {
+/// Runs the example host on the service directories, with the requests as its input.
+Process runConsoleHost(const std::string& requests,
+                       const Arguments& directories = {EXAMPLES "/Toolbox", EXAMPLES "/Sensors"}) {
     const std::string enginePath = std::string("KZRT_PATH=") + ENGINE_DIRECTORY;
     Arguments command = {"env", "-u", "OXSHAREDDIR", enginePath, "LC_ALL=C.UTF-8"};
     if (std::string_view(EMULATOR) != "") command.push_back(EMULATOR);
-    command.insert(command.end(), {CONSOLEHOST, EXAMPLES "/Toolbox", EXAMPLES "/Sensors"});
+    command.push_back(CONSOLEHOST);
+    command.insert(command.end(), directories.begin(), directories.end());
 
     std::string line = "exec";
     for (const std::string& argument : command) line += " '" + argument + '\'';
@@ -61,6 +63,19 @@ TEST(Examples, ConsoleHostAnswersBothExamplesWithoutHttp) {
     Process host = runConsoleHost(files.write("requests", requests));
     EXPECT_EQ(host.wait(), 0);
     EXPECT_EQ(host.output(), answers);
+}
+
+// Every test of the host relies on this to see a misuse made while a request was served.
+TEST(Examples, ConsoleHostReportsEachMisuseOfTheEngineWhenItStops) {
+    constexpr int kEngineMisused = 3;
+    const TempDirectory files;
+    Process host = runConsoleHost(
+        files.write("requests", "GET /Misuser/stray\nGET /Misuser/stray\n"), {MISUSER});
+    EXPECT_EQ(host.wait(), kEngineMisused);
+    const std::string misuse =
+        "consolehost: the engine was misused: a ZEL asked for a terminal that it does not have\n";
+    EXPECT_THAT(host.output(), EndsWith('\n' + misuse + misuse));
+    EXPECT_THAT(host.output(), Not(HasSubstr(misuse + misuse + misuse)));
 }
 
 // A length comes from the service unchecked, so the handler must not take a negative one as a size.

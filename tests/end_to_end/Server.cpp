@@ -34,12 +34,14 @@ Server::Server(const Arguments& arguments, const Arguments& environment)
     port_ = std::to_string(std::stoi(output.substr(output.find(kAddress) + kAddress.size())));
 }
 
-const std::string& Server::stop(int signal) {
+const std::string& Server::stop(int signal, int exitStatus) {
     using namespace testing;
     if (!std::exchange(stopped_, true)) {
         process_.signal(signal);
-        EXPECT_EQ(process_.wait(), 0);
-        EXPECT_THAT(process_.output(), AllOf(HasSubstr("Shutting down"), EndsWith("Stopped.\n"),
+        EXPECT_EQ(process_.wait(), exitStatus);
+        const auto end = exitStatus == 0 ? Matcher<std::string>(EndsWith("Stopped.\n"))
+                                         : Matcher<std::string>(Not(HasSubstr("Stopped.")));
+        EXPECT_THAT(process_.output(), AllOf(HasSubstr("Shutting down"), end,
                                              Not(ContainsRegex("Sanitizer|runtime error"))));
     }
     return process_.output();

@@ -15,7 +15,8 @@ struct Reply {
     std::string body;
 };
 
-/// wshost on a free port, with curl as its client. The test fails unless it shuts down cleanly.
+/// wshost on a free port, with curl as its client. The test fails unless it shuts down cleanly,
+/// which it does only if it has not misused the engine.
 class Server {
 public:
     /// `environment` holds NAME=value settings, on top of a UTF-8 locale.
@@ -25,8 +26,9 @@ public:
     /// The command that runs wshost, under the emulator if there is one.
     static Arguments command(const Arguments& arguments, const Arguments& environment = {});
 
-    /// Returns all that it has printed.
-    const std::string& stop(int signal = SIGTERM);
+    /// Returns all that it has printed. A test that expects wshost to end with another exit status
+    /// names it; wshost must not claim then that it stopped.
+    const std::string& stop(int signal = SIGTERM, int exitStatus = 0);
 
     const std::string& port() const { return port_; }
     std::string url(const std::string& path) const { return "http://127.0.0.1:" + port_ + path; }

@@ -281,6 +281,17 @@ TEST(Wshost, ExplainsWhyItDoesNotServe) {
     }
 }
 
+// Every test that stops wshost relies on this to see a misuse made while a request was served.
+TEST(Wshost, ReportsEachMisuseOfTheEngineWhenItStops) {
+    constexpr int kEngineMisused = 3;
+    const std::string misuse =
+        "wshost: the engine was misused: a ZEL asked for a terminal that it does not have\n";
+    Server server({MISUSER});
+    expect(server, {{"/Misuser/stray", {}, 500}, {"/Misuser/stray", {}, 500}});
+    EXPECT_THAT(server.stop(SIGTERM, kEngineMisused),
+                AllOf(HasSubstr('\n' + misuse + misuse), Not(HasSubstr(misuse + misuse + misuse))));
+}
+
 TEST(Wshost, ClientsThatStallInTheirHeadsNeitherHoldUpOthersNorStay) {
     using namespace std::chrono_literals;
     constexpr int kStalledClients = 48;  // a few dozen, fewer than wshost has threads
