@@ -91,6 +91,28 @@ TEST_F(Auxiliary, MayPauseItsOwnServiceAndRunAgainOnResume) {
     EXPECT_THAT(trace_.errors(), IsEmpty());
 }
 
+TEST_F(Auxiliary, MayPauseItsOwnServiceWhileAShutdownWaitsForIt) {
+    // A stop leaves it running, so the shutdown waits for it.
+    auto& descriptor = start({{"Pauser",
+                               "AUX",
+                               {kObjectInput},
+                               [this](Call&) {
+                                   barrier_.pass();
+                                   host_.call(kPause, 1);
+                                   ended_.raise();
+                               }},
+                              objectMaker()});
+    ASSERT_TRUE(barrier_.arrived.reaches(1));
+    auto shutdown = callInBackground(kShutdown, 1);
+    ASSERT_TRUE(eventually([&] { return descriptor.getServiceState() == ServiceState::STOPPING; }));
+    barrier_.open();
+    // Well within the shutdown budget.
+    ASSERT_EQ(shutdown.wait_for(kPatience / 3), std::future_status::ready);
+    EXPECT_EQ(ended_.value(), 1);
+    EXPECT_EQ(descriptor.getServiceState(), ServiceState::STOPPED);
+    EXPECT_EQ(kzengine::callsOf(entries::kInvokeVAVMethod), 0);
+}
+
 TEST_F(Auxiliary, WithAClassInputAndNoStopInputOnlyAHardStopEndsIt) {
     start({poller({kObjectInput}), objectMaker()});
     ASSERT_TRUE(begun_.reaches(1));
