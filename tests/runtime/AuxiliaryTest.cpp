@@ -77,11 +77,15 @@ TEST_F(Auxiliary, GetsItsHandleButNoRequestIdOnAThreadNamedAfterIt) {
 }
 
 TEST_F(Auxiliary, MayPauseItsOwnServiceAndRunAgainOnResume) {
-    auto& descriptor = start({{"Pauser", "AUX", {kStop}, [this](Call& call) {
-                                   if (begun_.raise() == 1) host_.call(kPause, 1);
-                                   call.waitForStop(kStop.name);
-                                   ended_.raise();
-                               }}});
+    auto& descriptor =
+        host_.describe({"S", 1, "Y_REST", {{"Pauser", "AUX", {kStop}, [this](Call& call) {
+                                                if (begun_.raise() == 1) host_.call(kPause, 1);
+                                                call.waitForStop(kStop.name);
+                                                ended_.raise();
+                                            }}}});
+    ASSERT_EQ(host_.load(descriptor), 0);
+    // The pause may come before the start has returned, so the state tells only after the run.
+    EXPECT_EQ(host_.call(kStart, 1), 0);
     ASSERT_TRUE(ended_.reaches(1));
     EXPECT_EQ(descriptor.getServiceState(), ServiceState::STOPPING);
     host_.call(kResume, 1);
