@@ -213,11 +213,7 @@ void ServiceManager::HammerStopWebService(unsigned long handle, StatusChain& sta
 
 void ServiceManager::ShutdownWebService(unsigned long handle, StatusChain& status) {
     withService("ServiceManager::ShutdownWebService", services_->find(idOf(handle)), status,
-                [&](WebService& service) {
-                    service.StopRequest(status);
-                    if (!service.WaitOnNoActiveThreads(shutdownBudget_)) service.HammerStop(status);
-                    service.setServiceState(ServiceState::STOPPED);
-                });
+                [&](WebService& service) { service.Shutdown(shutdownBudget_, status); });
 }
 
 void ServiceManager::SetSysAdminManager(const String& name, oxws::SysAdminManager* manager,

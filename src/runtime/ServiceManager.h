@@ -61,7 +61,8 @@ public:
     void HammerStopWebService(unsigned long handle, StatusChain& status);
 
     /// Stops the service, gives its VAVs the shutdown budget to end, hard-stops it if they have
-    /// not, and makes it STOPPED.
+    /// not, and makes it STOPPED; a start or a resume of it meanwhile waits, and then starts it
+    /// afresh.
     void ShutdownWebService(unsigned long handle, StatusChain& status);
 
     // These go through the services in the order of their handles.

@@ -228,12 +228,28 @@ void WebService::HammerStop(StatusChain& status) {
     if (status.isError() || isCService()) return;
     const ScopedLock lock(startMutex_);
     StopRequest(status);
-    abortRuns();
+    abortRunsWhileHeld();
+}
+
+void WebService::Shutdown(uint32_t budget, StatusChain& status) {
+    if (status.isError()) return;
+    const ScopedLock lock(startMutex_);
+    StopRequest(status);
+    if (!WaitOnNoActiveThreads(budget) && !isCService()) {
+        const FunctionTraceGuard trace(kCalls, "WebService::HammerStop");
+        StopRequest(status);
+        abortRunsWhileHeld();
+    }
+    setServiceState(ServiceState::STOPPED);
 }
 
 void WebService::abortRuns() noexcept {
     if (isCService()) return;
     const ScopedLock lock(startMutex_);
+    abortRunsWhileHeld();
+}
+
+void WebService::abortRunsWhileHeld() noexcept {
     StatusChain status = StatusChain::cleared();
     do {
         server_->HammerStop(getServiceHandle(), status);

@@ -48,6 +48,11 @@ public:
     /// For a VAV service, StopRequest and then abortRuns.
     void HammerStop(StatusChain& status);
 
+    /// StopRequest, up to `budget` milliseconds for the VAVs to end, a HammerStop if they have not,
+    /// and STOPPED. No start or resume comes in between, so a STOPPED service has its library
+    /// finalised or paused and none of its auxiliary VAVs running; one that waited starts afresh.
+    void Shutdown(uint32_t budget, StatusChain& status);
+
     /// Aborts every VAV that is running and waits for them without limit. The state stays as it is.
     void abortRuns() noexcept;
 
@@ -90,6 +95,8 @@ private:
     void registerVAVs(const WebServiceInfo::VAVMap& vavs, StatusChain& status);
 
     bool isStarted() const { return getServiceState() == ServiceState::STARTED; }
+    /// abortRuns of a VAV service, for a caller that holds the start mutex.
+    void abortRunsWhileHeld() noexcept;
     /// Whether the step succeeded for all of them. A C service has none.
     bool forEachAuxiliaryVAV(AuxiliaryStep step);
     bool startLibrary(const char* where);
@@ -111,8 +118,9 @@ private:
     bool hasApplication_ = false;                      // the one under its handle is its own
     oxws::SysAdminManager* pendingManager_ = nullptr;  // guarded by controlMutex_
 
-    // Held for all of a start, a resume or a hard stop, so that a start never meets a half-aborted
-    // VAV. It comes before the control mutex.
+    // Held for all of a start, a resume, a hard stop or a shutdown, so that a start never meets a
+    // half-aborted VAV or a half-done shutdown. It comes before the control mutex, and no run takes
+    // it, so that a pause from a service's own VAV passes a shutdown that is waiting for that VAV.
     ox::zud::osdep::Mutex startMutex_;
     // Held for all of a state operation, but not while a hard stop aborts and waits.
     ox::zud::osdep::NamedMutex controlMutex_{"WebService service control mutex"};

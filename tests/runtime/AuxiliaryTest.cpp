@@ -77,11 +77,15 @@ TEST_F(Auxiliary, GetsItsHandleButNoRequestIdOnAThreadNamedAfterIt) {
 }
 
 TEST_F(Auxiliary, MayPauseItsOwnServiceAndRunAgainOnResume) {
-    auto& descriptor = start({{"Pauser", "AUX", {kStop}, [this](Call& call) {
-                                   if (begun_.raise() == 1) host_.call(kPause, 1);
-                                   call.waitForStop(kStop.name);
-                                   ended_.raise();
-                               }}});
+    auto& descriptor =
+        host_.describe({"S", 1, "Y_REST", {{"Pauser", "AUX", {kStop}, [this](Call& call) {
+                                                if (begun_.raise() == 1) host_.call(kPause, 1);
+                                                call.waitForStop(kStop.name);
+                                                ended_.raise();
+                                            }}}});
+    ASSERT_EQ(host_.load(descriptor), 0);
+    // The pause may come before the start has returned, so the state tells only after the run.
+    EXPECT_EQ(host_.call(kStart, 1), 0);
     ASSERT_TRUE(ended_.reaches(1));
     EXPECT_EQ(descriptor.getServiceState(), ServiceState::STOPPING);
     host_.call(kResume, 1);
@@ -89,6 +93,28 @@ TEST_F(Auxiliary, MayPauseItsOwnServiceAndRunAgainOnResume) {
     host_.call(kShutdown, 1);
     EXPECT_EQ(ended_.value(), 2);
     EXPECT_THAT(trace_.errors(), IsEmpty());
+}
+
+TEST_F(Auxiliary, MayPauseItsOwnServiceWhileAShutdownWaitsForIt) {
+    // A stop leaves it running, so the shutdown waits for it.
+    auto& descriptor = start({{"Pauser",
+                               "AUX",
+                               {kObjectInput},
+                               [this](Call&) {
+                                   barrier_.pass();
+                                   host_.call(kPause, 1);
+                                   ended_.raise();
+                               }},
+                              objectMaker()});
+    ASSERT_TRUE(barrier_.arrived.reaches(1));
+    auto shutdown = callInBackground(kShutdown, 1);
+    ASSERT_TRUE(eventually([&] { return descriptor.getServiceState() == ServiceState::STOPPING; }));
+    barrier_.open();
+    // Well within the shutdown budget.
+    ASSERT_EQ(shutdown.wait_for(kPatience / 3), std::future_status::ready);
+    EXPECT_EQ(ended_.value(), 1);
+    EXPECT_EQ(descriptor.getServiceState(), ServiceState::STOPPED);
+    EXPECT_EQ(kzengine::callsOf(entries::kInvokeVAVMethod), 0);
 }
 
 TEST_F(Auxiliary, WithAClassInputAndNoStopInputOnlyAHardStopEndsIt) {

@@ -1,3 +1,4 @@
+#include <barrier>
 #include <stdexcept>
 
 #include "runtime/RuntimeState.h"
@@ -81,6 +82,106 @@ TEST_F(Manager, OneServiceIsHardStoppedWhenItsBudgetIsSpent) {
     EXPECT_GE(steady_clock::now() - start, kBudget);
     EXPECT_EQ(request.get().code, codes::kVAVCallFailed);
     EXPECT_TRUE(manager_.IsWebServiceStopping(1, status_));
+}
+
+/// Calls `first` and `second` on two threads at once, round after round, and `check` between the
+/// rounds, while neither runs. Ends after `rounds` rounds or once `time` is up, and gives the
+/// rounds done, so that a slow machine races less but never times out.
+template <class First, class Second, class Check>
+int race(int rounds, steady_clock::duration time, First first, Second second, Check check) {
+    const auto deadline = steady_clock::now() + time;
+    std::barrier<> together(2);
+    std::atomic<bool> done = false;
+    std::thread other([&] {
+        do {
+            together.arrive_and_wait();
+            second();
+            together.arrive_and_wait();
+        } while (!done);
+    });
+    int round = 0;
+    while (!done) {
+        together.arrive_and_wait();
+        first();
+        done = ++round == rounds || steady_clock::now() > deadline;
+        together.arrive_and_wait();
+        check();
+    }
+    other.join();
+    return round;
+}
+
+TEST_F(Manager, AShutdownAndAStartOfACServiceTakeTurns) {
+    std::mutex mutex;
+    bool initialised = false;  // guarded by mutex
+    int initsInARow = 0;       // guarded by mutex
+    host_.onServiceCall = [&](const ServiceCall& call) {
+        const std::lock_guard lock(mutex);
+        if (call.entry == "Init") {
+            if (std::exchange(initialised, true)) ++initsInARow;
+        } else if (call.entry == "Pause" || call.entry == "Finalize") {
+            initialised = false;
+        }
+    };
+    auto& descriptor = host_.start(cService("Alpha", 1));
+
+    int wrongStates = 0;
+    const int rounds = race(
+        20000, 10s, [&] { host_.call(kShutdown, 1); }, [&] { host_.call(kStart, 1); },
+        [&] {
+            const std::lock_guard lock(mutex);
+            const ServiceState state = descriptor.getServiceState();
+            if (initialised != (state == ServiceState::STARTED)) ++wrongStates;
+        });
+    EXPECT_EQ(wrongStates, 0) << "in " << rounds << " rounds";
+    EXPECT_EQ(initsInARow, 0) << "in " << rounds << " rounds";
+    host_.onServiceCall = nullptr;  // before the release calls Finalize
+}
+
+TEST_F(Manager, AShutdownAndAStartOfAnAuxiliaryVAVTakeTurns) {
+    WebServiceInfo* descriptor = nullptr;
+    std::atomic<int> running = 0;
+    std::atomic<bool> starting = false;
+    std::atomic<int> beganWhileStopped = 0;
+    std::atomic<int> aborted = 0;
+    const VAV polite{
+        "Polite", "AUX", {{"Stop", "Bool"}}, [&](Call& call) {
+            ++running;
+            // A start makes the service STARTED only once its VAVs have been started.
+            const bool duringAStart = starting;
+            if (!duringAStart && descriptor->getServiceState() == ServiceState::STOPPED) {
+                ++beganWhileStopped;
+            }
+            call.waitForStop();
+            if (call.isAborted()) ++aborted;
+            --running;
+        }};
+    descriptor = &host_.describe({"S", 1, "Y_REST", {polite}});
+    ASSERT_EQ(host_.load(*descriptor), 0);
+
+    const auto start = [&] {
+        starting = true;
+        host_.call(kStart, 1);
+        starting = false;
+    };
+    int runningWhileStopped = 0;
+    int notRunningWhileStarted = 0;
+    // Each round begins with the VAV running, so that the shutdown has to wait for it.
+    const auto checkAndRestart = [&] {
+        const ServiceState state = descriptor->getServiceState();
+        if (state == ServiceState::STOPPED && running > 0) ++runningWhileStopped;
+        if (state != ServiceState::STARTED) start();
+        if (!eventually([&] { return running == 1; })) ++notRunningWhileStarted;
+    };
+    checkAndRestart();
+    const int rounds = race(
+        2000, 10s, [&] { host_.call(kShutdown, 1); }, start, checkAndRestart);
+    EXPECT_EQ(runningWhileStopped, 0) << "in " << rounds << " rounds";
+    EXPECT_EQ(notRunningWhileStarted, 0) << "in " << rounds << " rounds";
+    EXPECT_EQ(beganWhileStopped, 0) << "in " << rounds << " rounds";
+    // A stop through its input is quick; only a shutdown that waited for a new run aborts it.
+    EXPECT_EQ(aborted, 0) << "in " << rounds << " rounds";
+    host_.call(kShutdown, 1);
 }
 
 TEST_F(Manager, TheLastReleaseAbortsARequestThatTheShutdownMissed) {
