@@ -19,6 +19,11 @@ namespace {
 
 constexpr double kInfinity = std::numeric_limits<double>::infinity();
 
+/// What an HTML document of output terminals begins with.
+const std::wstring kHtmlHead =
+    L"<h2>Output Terminals</h2><table  border=1.0><tr><th>Terminal Name</th><th>Terminal "
+    L"Value</th></tr>";
+
 std::string utf8(const std::wstring& wide) {
     return std::string(
         ox::zud::UTF8String(String(wide.data(), static_cast<uint32_t>(wide.size()))).view());
@@ -141,9 +146,6 @@ TEST(Rendering, LeavesAppendWhereCompositesReplaceAndTheReverse) {
 }
 
 TEST(Rendering, FramesTheOutputTerminalsAsADocument) {
-    const std::wstring head =
-        L"<h2>Output Terminals</h2><table  border=1.0><tr><th>Terminal Name</th><th>Terminal "
-        L"Value</th></tr>";
     const struct {
         Output type;
         std::wstring empty, full;
@@ -152,8 +154,9 @@ TEST(Rendering, FramesTheOutputTerminalsAsADocument) {
         {Output::XML, L"<Response></Response>",
          L"<Response><Terminal><Name>a</Name><Value>5</Value></Terminal>"
          L"<Terminal><Name>b&lt;</Name><Value>x&lt;y</Value></Terminal></Response>"},
-        {Output::HTML, head + L"</table>",
-         head + L"<tr><td>a</td><td>5</td></tr><tr><td>b&lt;</td><td>x&lt;y</td></tr></table>"},
+        {Output::HTML, kHtmlHead + L"</table>",
+         kHtmlHead +
+             L"<tr><td>a</td><td>5</td></tr><tr><td>b&lt;</td><td>x&lt;y</td></tr></table>"},
         {Output::JSON, L"{}", LR"({"a":5,"b<":"x<y"})"},
         {Output::None, L"", L""},
     };
@@ -185,9 +188,6 @@ TEST(Rendering, AClassOutputFailsAndSilencesTheTerminalsAfterIt) {
 /// A document that a terminal's exception interrupts holds the terminals before it, each whole, and
 /// nothing of that terminal, not even the separator that would have come before it.
 TEST(Rendering, ATerminalThatThrowsLeavesTheDocumentAsItWasBeforeIt) {
-    const std::wstring head =
-        L"<h2>Output Terminals</h2><table  border=1.0><tr><th>Terminal Name</th><th>Terminal "
-        L"Value</th></tr>";
     const struct {
         Output type;
         std::wstring opened, withFirst;
@@ -195,7 +195,8 @@ TEST(Rendering, ATerminalThatThrowsLeavesTheDocumentAsItWasBeforeIt) {
         {Output::PlainText, L"start", L"start\na=5"},
         {Output::XML, L"start<Response>",
          L"start<Response><Terminal><Name>a</Name><Value>5</Value></Terminal>"},
-        {Output::HTML, L"start" + head, L"start" + head + L"<tr><td>a</td><td>5</td></tr>"},
+        {Output::HTML, L"start" + kHtmlHead,
+         L"start" + kHtmlHead + L"<tr><td>a</td><td>5</td></tr>"},
         {Output::JSON, L"start{", LR"(start{"a":5)"},
     };
     for (const auto& c : cases) {
