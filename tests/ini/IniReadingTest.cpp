@@ -245,13 +245,17 @@ TEST(IniReading, AReadErrorKeepsTheWholeLinesBeforeIt) {
 
 TEST(IniReading, NoticesAChangedFileUnlessItsPathIsTooLong) {
     const test::TempDirectory directory;
+    const size_t room = 255 - (directory / "").string().size();  // for a name in a path of 255
     const IniFilePtr ini = create();
-    for (const bool tooLong : {false, true}) {
-        const auto path = directory.write(std::string(tooLong ? 255 : 5, 'f'), "[a]");
+    const std::pair<size_t, bool> cases[] = {
+        {5, true}, {room, true}, {room + 1, false}, {255, false}};
+    for (const auto& [nameLength, noticed] : cases) {
+        const auto path = directory.write(std::string(nameLength, 'f'), "[a]");
+        SCOPED_TRACE(path.string().size());
         ASSERT_EQ(IniFile_Read(ini.get(), path.c_str()), 0);
         EXPECT_EQ(IniFile_HasFileChanged(ini.get()), 0);
         last_write_time(path, last_write_time(path) - std::chrono::hours(1));
-        EXPECT_EQ(IniFile_HasFileChanged(ini.get()), tooLong ? 0 : 1);
+        EXPECT_EQ(IniFile_HasFileChanged(ini.get()), noticed ? 1 : 0);
     }
 }
 

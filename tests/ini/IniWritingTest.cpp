@@ -194,11 +194,14 @@ TEST(IniWriting, SplitsLongValuesSoThatTheyReadBack) {
         {"\"12345678\"0123456789", "k Line0001 = \"\"12345678\"\"\nk Line0002 = 0123456789\n"},
         {"a b c 0123456789ab c d",
          "k Line0001 = \"a b c \"\nk Line0002 = 0123456789\nk Line0003 = ab c d\n", ' '},
+        {"abc\x7Fghijklmnopqrstuv",
+         "k Line0001 = abc\x7F\nk Line0002 = ghijklmnop\nk Line0003 = qrstuv\n", '\x7F'},
         {"\"v\"", "k = \"\"v\"\"\n"},
     };
     for (const auto& c : cases) {
         const IniFilePtr ini = create();
-        IniFile_SetWriteOptions(ini.get(), c.width, c.breakCharacter, kDefaultWriteFlags);
+        ASSERT_EQ(IniFile_SetWriteOptions(ini.get(), c.width, c.breakCharacter, kDefaultWriteFlags),
+                  1);
         IniFile_PutRawString(ini.get(), "s", "k", c.value.c_str(), c.quote);
         EXPECT_EQ(written(ini), "[s]\n" + c.lines + "\n");
         EXPECT_EQ(describe(parse(written(ini))), describe(ini));

@@ -89,12 +89,19 @@ TEST_F(Grammars, StaticTemplatesHaveOnlyFixedTexts) {
 }
 
 TEST_F(Grammars, PathsSplitAtSlashesAndNowhereElse) {
+    // The longest path parsed from the stack, and one character more.
+    const std::wstring longest(255, L'a');
+    const std::wstring longer = longest + L'b';
+    const std::wstring longestPath = L'/' + longest, longerPath = L'/' + longer;
+    const std::wstring longestResult = L'[' + longest + L']', longerResult = L'[' + longer + L']';
     expectElements<RequestTimeURLParser>({
         {L"/", kOk, L""},
         {L"///", kOk, L""},
         {L"/a//b/", kOk, L"[a][b]"},
         {L"/a%20b?x=1", kOk, L"[a%20b?x=1]"},
         {L"/:a/*b/c\\d e", kOk, L"[:a][*b][c\\d e]"},
+        {longestPath.c_str(), kOk, longestResult.c_str()},
+        {longerPath.c_str(), kOk, longerResult.c_str()},
         {L"", kBad, L""},
         {L"a/b", kBad, L""},
         {L"/caf\u00E9", kBad, L"[caf\u00E9]"},

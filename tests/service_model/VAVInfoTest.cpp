@@ -1,5 +1,6 @@
 #include <array>
 #include <cfloat>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -183,6 +184,9 @@ TEST(Parameter, SettingAnObjectDoesNotReleaseTheOneBefore) {
 
 TEST(TerminalParam, ConvertsRequestText) {
     constexpr int32_t kFailed = codes::kConversionFailed;
+    // The longest number read from the stack, and one character more.
+    const std::wstring longestShort = L"0." + std::wstring(60, L'0') + L"25";
+    const std::wstring shortestLong = L"0." + std::wstring(61, L'0') + L"25";
     const struct {
         Type type;
         const wchar_t *given, *stored;
@@ -208,6 +212,8 @@ TEST(TerminalParam, ConvertsRequestText) {
         {Type::DBL, L"2.5\u00e9", L"2.5", kFailed},
         {Type::DBL, L"0.00000000000000000000000000000000000000000000000000000000000000000025",
          L"2.5e-67"},
+        {Type::DBL, longestShort.c_str(), L"2.5e-61"},
+        {Type::DBL, shortestLong.c_str(), L"2.5e-62"},
         {Type::DBL, L"", L"0", kFailed},
         {Type::DBL, L"inf", L"Inf"},
         {Type::DBL, L"nan", L"NaN"},

@@ -305,7 +305,7 @@ TEST_F(DescriptorReading, ParameterSectionsGiveTheirTrees) {
         EXPECT_EQ(shape(*service->webMethodVAVs().at(L"v")->terminals()[0]->parameter()), c.shape);
     }
     EXPECT_EQ(loadTerminal("Array", nested(1, "Array", "NumDims=64\nElementList=e")), 0);
-    EXPECT_EQ(loadTerminal("Cluster", nested(200, "Cluster", "ElementList=e")), 0);
+    EXPECT_EQ(loadTerminal("Cluster", nested(256, "Cluster", "ElementList=e")), 0);
     EXPECT_NE(findVAV(L"v"), nullptr);
 }
 
@@ -329,6 +329,7 @@ TEST_F(DescriptorReading, ABadTerminalFailsItsVAVSection) {
         {"Class", "", "in class parameter section [V_t]?"},
         {"Cluster", "ElementList=a\n[V_t_a]\nKZTypeString=Class\nInstantiationVAV=make",
          "Inner class terminals are not allowed. Error parsing class parameter section [V_t_a]"},
+        {"Cluster", nested(257, "Cluster", "ElementList=e"), "nested too deeply"},
         {"Array", nested(500, "Array", "NumDims=64\nElementList=e"), "nested too deeply"},
         {"Cluster", nested(40, "Cluster", "ElementList=e:e"), "Too many repeated parameters"},
     };

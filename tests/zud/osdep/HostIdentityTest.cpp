@@ -1,5 +1,8 @@
 #include <arpa/inet.h>
 
+#include <chrono>
+#include <cstring>
+#include <ctime>
 #include <fstream>
 #include <map>
 #include <string>
@@ -19,10 +22,33 @@ namespace {
 std::map<std::string, std::string> hostTable;
 int lookups = 0;
 
+/// An interface whose name is as long as an interface name can be.
+constexpr char kLongestInterface[] = "abcdefghijklmno";
+constexpr unsigned kLongestInterfaceIndex = 4000000001;
+
+/// How far the wall clock is set from the true time.
+std::chrono::seconds wallClockShift{0};
+
 }  // namespace
 
 // The linker sends this program's calls here.
 extern "C" {
+int realClock(clockid_t clock, timespec* time) asm("__real_" CLOCK_SYMBOL);
+int wrapClock(clockid_t clock, timespec* time) asm("__wrap_" CLOCK_SYMBOL);
+
+int wrapClock(clockid_t clock, timespec* time) {
+    const int result = realClock(clock, time);
+    if (clock == CLOCK_REALTIME) time->tv_sec += wallClockShift.count();
+    return result;
+}
+
+unsigned __real_if_nametoindex(const char*);
+
+unsigned __wrap_if_nametoindex(const char* name) {
+    if (std::strcmp(name, kLongestInterface) == 0) return kLongestInterfaceIndex;
+    return __real_if_nametoindex(name);
+}
+
 int __real_getaddrinfo(const char*, const char*, const addrinfo*, addrinfo**);
 
 int __wrap_getaddrinfo(const char* name, const char* service, const addrinfo* hints,
@@ -56,6 +82,7 @@ TEST(IPAddress, ParsesAndPrints) {
         {L"::ffff:1.2.3.4", L"::ffff:102:304"},
         {L"::1.2.0.0", L"::102:0"},
         {L"fe80::1%4000000000", L"fe80::1%4000000000"},
+        {L"fe80::1%abcdefghijklmno", L"fe80::1%4000000001"},
     };
     for (const auto& [text, printed] : cases) {
         IPAddress address = IPAddress::kIPv4Broadcast;
@@ -69,8 +96,10 @@ TEST(IPAddress, ParsesAndPrints) {
 }
 
 TEST(IPAddress, RefusesOtherTextsAndStaysAsItWas) {
-    const ANSIString texts[] = {"1.2.3",   "1.2.3.256", "1.2.3.4.5",  "1.2.3.4%1",      "host",
-                                "1::2::3", "::1%",      "::1%nosuch", {"1.2.3.4\0", 8}, {200, ':'}};
+    const ANSIString texts[] = {"1.2.3",     "1.2.3.256",     "1.2.3.4.5",
+                                "1.2.3.4%1", "host",          "1::2::3",
+                                "::1%",      "::1%nosuch",    "::1%abcdefghijklmnop",
+                                {200, ':'},  {"1.2.3.4\0", 8}};
     for (const ANSIString& text : texts) {
         IPAddress address = IPAddress::kIPv4Loopback;
         EXPECT_FALSE(address.parse(text)) << text.c_str();
@@ -189,6 +218,7 @@ protected:
     HostInfoTest() {
         hostTable.clear();
         reads = 0;
+        wallClockShift = {};
         adapters.emplace();
         (*adapters)["lo"].addresses.push_back(ip("127.0.0.1"));
         (*adapters)["tun0"].addresses.push_back(ip("10.9.9.9"));
@@ -244,6 +274,20 @@ TEST_F(HostInfoTest, ReadsAgainAfterTheConfiguredTimeAndKeepsItsListsOnFailure) 
     for (const AbsTime start = AbsTime::now(); AbsTime::now() == start;) continue;
     EXPECT_THAT(host.getMACAddresses(), ElementsAre(kWired, kIdle));
     EXPECT_EQ(reads, 2);
+}
+
+TEST_F(HostInfoTest, ReadsAgainWhenTheWallClockIsSetBackFurtherThanTheTimeOut) {
+    const std::pair<std::chrono::seconds, int> cases[] = {{-std::chrono::hours(1), 2},
+                                                          {-std::chrono::seconds(5), 1}};
+    for (const auto& [shift, expectedReads] : cases) {
+        wallClockShift = {};
+        reads = 0;
+        HostInfo host = makeHost();
+        host.getMACAddresses();
+        wallClockShift = shift;
+        EXPECT_THAT(host.getMACAddresses(), ElementsAre(kWired, kIdle));
+        EXPECT_EQ(reads, expectedReads) << shift.count();
+    }
 }
 
 TEST_F(HostInfoTest, ItsOwnNameServesUntilTheAdaptersCanBeRead) {
