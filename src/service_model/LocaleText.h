@@ -1,5 +1,6 @@
 #pragma once
 
+#include <optional>
 #include <string_view>
 
 #include "service_model/Foundation.h"
@@ -12,9 +13,18 @@ namespace ws::shared {
 String widen(std::string_view text);
 ANSIString narrow(const String& text);
 
+/// As widen and narrow, but empty where a unit of the text does not convert, which those two
+/// replace with a '?' that cannot be told from one of the text's own.
+std::optional<String> widenExactly(std::string_view text);
+std::optional<ANSIString> narrowExactly(const String& text);
+
 /// Whether iconv maps the 128 ASCII codes of `charset`, a name as nl_langinfo(CODESET) gives it,
 /// onto the same code points and back. False for a set that is not known to, such as one that puts
 /// letters in place of control codes or a yen sign in place of the backslash.
 bool holdsAsciiAsItIs(std::string_view charset) noexcept;
+
+/// holdsAsciiAsItIs for the character set of the current locale: whether ASCII text may be copied
+/// from one width to the other in place of a conversion.
+bool localeHoldsAsciiAsItIs() noexcept;
 
 }  // namespace ws::shared

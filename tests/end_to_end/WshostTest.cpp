@@ -167,6 +167,18 @@ TEST(Examples, TextFromAClientCannotWriteLinesIntoTheLog) {
     }
 }
 
+TEST(Examples, PathBytesThatAreNoTextInTheLocaleAreRefused) {
+    const std::string refused =
+        "The path holds a multi-byte character, or bytes that are no text in the locale.\n";
+    expect(Server({kToolbox}), {{"/Toolbox/echo/a%FFb", {}, 400, refused},
+                                {"/Toolbox/echo/%C0%AF", {}, 400, refused},
+                                {"/Toolbox/echo/%C3%A9", {}, 400, refused},
+                                {"/Toolbox/echo/a%3Fb", {}, 200, R"({"text":"a?b"})"}});
+    expect(Server({kToolbox}, {"LC_ALL=C"}),
+           {{"/Toolbox/echo/J%C3%BCrgen", {}, 400, refused},
+            {"/Toolbox/echo/J%3F%3Frgen", {}, 200, R"({"text":"J??rgen"})"}});
+}
+
 TEST(Examples, HeadIsAnsweredWhereverGetIsWithTheSameHead) {
     const Server server({kToolbox});
     const struct {

@@ -3,6 +3,7 @@
 
 #include <array>
 #include <cstdint>
+#include <optional>
 #include <string>
 
 #include <gtest/gtest.h>
@@ -73,6 +74,36 @@ TEST(LocaleText, GivesWhatTheLocaleConversionGives) {
             EXPECT_EQ(narrow(wide).view(), ANSIString(wide).view()) << locale << ' ' << text;
         }
     }
+}
+
+TEST(LocaleText, TheExactFormsRefuseWhatTheLocaleCannotConvert) {
+    const struct {
+        const char* locale;
+        std::string narrow;
+        std::wstring wide;  // empty: the narrow text does not convert
+    } cases[] = {
+        {"C", "/a?b", L"/a?b"},
+        {"C", "caf\xc3\xa9", L""},
+        {test::kUtf8Locale, "caf\xc3\xa9", L"caf\u00e9"},
+        {test::kUtf8Locale,
+         "a\xff"
+         "b",
+         L""},
+        {test::kUtf8Locale, "\xc0\xaf", L""},
+        {test::kUtf8Locale, "\xc3", L""},
+    };
+    for (const auto& [locale, narrowText, wide] : cases) {
+        SCOPED_TRACE(testing::PrintToString(std::pair(locale, narrowText)));
+        const test::ScopedLocale scoped(locale);
+        const std::optional<String> widened = widenExactly(narrowText);
+        EXPECT_EQ(widened.has_value(), !wide.empty());
+        if (widened) {
+            EXPECT_EQ(widened->view(), wide);
+            EXPECT_EQ(narrowExactly(*widened)->view(), narrowText);
+        }
+    }
+    const test::ScopedLocale scoped("C");
+    EXPECT_FALSE(narrowExactly(L"caf\u00e9").has_value());
 }
 
 }  // namespace
