@@ -1,7 +1,5 @@
 #include "service_model/DefaultStringParser.h"
 
-#include <optional>
-
 #include "service_model/Grammar.h"
 #include "service_model/Loggers.h"
 #include "service_model/StatusCodes.h"
@@ -56,8 +54,9 @@ void DefaultStringParser::parse(DefaultValueList* pairs, const String& text, Sta
     const auto pair = blanks >> key >> blanks >> '=' >> blanks >> value >> blanks;
 
     // A '?' in place of a character that the locale cannot hold would pass for the value's own.
-    const std::optional<ANSIString> bytes = narrowExactly(text);
-    if (bytes && matchesAll(*bytes, pair[PushKeyValuePairFunctor{*this}] % ',')) {
+    bool exact = false;
+    const ANSIString bytes = narrow(text, exact);
+    if (exact && matchesAll(bytes, pair[PushKeyValuePairFunctor{*this}] % ',')) {
         TRACE_MESSAGE(tags::kDefaultsParser, trace.where(), "Parsed  %d pairs from (%s)",
                       static_cast<int>(pairs->size()), ANSIString(text).c_str());
     } else {

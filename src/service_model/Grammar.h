@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <array>
 #include <cstdint>
-#include <optional>
 
 #include <boost/spirit/include/classic_chset.hpp>
 #include <boost/spirit/include/classic_core.hpp>
@@ -48,8 +47,9 @@ bool matchesAllAsSingleBytes(const String& text, const Parser& parser) {
                        [](wchar_t c) { return static_cast<char>(c); });
         return boost::spirit::classic::parse(bytes.data(), bytes.data() + text.size(), parser).full;
     }
-    const std::optional<ANSIString> bytes = narrowExactly(text);
-    return bytes && matchesAll(*bytes, parser) && bytes->size() == text.size();
+    bool exact = false;
+    const ANSIString bytes = narrow(text, exact);
+    return exact && matchesAll(bytes, parser) && bytes.size() == text.size();
 }
 
 }  // namespace ws::shared::grammar

@@ -37,7 +37,8 @@ To convert(View text) {
 }
 
 template <class To, class View>
-std::optional<To> convertExactly(View text) {
+To convert(View text, bool& exact) {
+    exact = true;
     if (isCopyable(text)) return copied<To>(text);
 
     using Char = typename To::value_type;
@@ -59,7 +60,7 @@ std::optional<To> convertExactly(View text) {
         size =
             ox::zud::wideToMultiByte(first, last, kLocaleCharset, result.begin(), bound, replaced);
     }
-    if (replaced > 0) return std::nullopt;
+    exact = replaced == 0;
     result.resize(size, Char{});
     return result;
 }
@@ -82,12 +83,12 @@ ANSIString narrow(const String& text) {
     return convert<ANSIString>(text.view());
 }
 
-std::optional<String> widenExactly(std::string_view text) {
-    return convertExactly<String>(text);
+String widen(std::string_view text, bool& exact) {
+    return convert<String>(text, exact);
 }
 
-std::optional<ANSIString> narrowExactly(const String& text) {
-    return convertExactly<ANSIString>(text.view());
+ANSIString narrow(const String& text, bool& exact) {
+    return convert<ANSIString>(text.view(), exact);
 }
 
 }  // namespace ws::shared

@@ -1,6 +1,5 @@
 #pragma once
 
-#include <optional>
 #include <string_view>
 
 #include "service_model/Foundation.h"
@@ -13,10 +12,10 @@ namespace ws::shared {
 String widen(std::string_view text);
 ANSIString narrow(const String& text);
 
-/// As widen and narrow, but empty where a unit of the text does not convert, which those two
-/// replace with a '?' that cannot be told from one of the text's own.
-std::optional<String> widenExactly(std::string_view text);
-std::optional<ANSIString> narrowExactly(const String& text);
+/// As widen and narrow, and say in `exact` whether every unit of the text converted. Those that do
+/// not become a '?' that cannot be told from one of the text's own.
+String widen(std::string_view text, bool& exact);
+ANSIString narrow(const String& text, bool& exact);
 
 /// Whether iconv maps the 128 ASCII codes of `charset`, a name as nl_langinfo(CODESET) gives it,
 /// onto the same code points and back. False for a set that is not known to, such as one that puts

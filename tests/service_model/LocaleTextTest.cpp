@@ -3,7 +3,6 @@
 
 #include <array>
 #include <cstdint>
-#include <optional>
 #include <string>
 
 #include <gtest/gtest.h>
@@ -76,7 +75,7 @@ TEST(LocaleText, GivesWhatTheLocaleConversionGives) {
     }
 }
 
-TEST(LocaleText, TheExactFormsRefuseWhatTheLocaleCannotConvert) {
+TEST(LocaleText, SaysWhetherEveryUnitConverted) {
     const struct {
         const char* locale;
         std::string narrow;
@@ -85,25 +84,27 @@ TEST(LocaleText, TheExactFormsRefuseWhatTheLocaleCannotConvert) {
         {"C", "/a?b", L"/a?b"},
         {"C", "caf\xc3\xa9", L""},
         {test::kUtf8Locale, "caf\xc3\xa9", L"caf\u00e9"},
-        {test::kUtf8Locale,
-         "a\xff"
-         "b",
-         L""},
+        {test::kUtf8Locale, "a\xff-", L""},
         {test::kUtf8Locale, "\xc0\xaf", L""},
         {test::kUtf8Locale, "\xc3", L""},
     };
     for (const auto& [locale, narrowText, wide] : cases) {
         SCOPED_TRACE(testing::PrintToString(std::pair(locale, narrowText)));
         const test::ScopedLocale scoped(locale);
-        const std::optional<String> widened = widenExactly(narrowText);
-        EXPECT_EQ(widened.has_value(), !wide.empty());
-        if (widened) {
-            EXPECT_EQ(widened->view(), wide);
-            EXPECT_EQ(narrowExactly(*widened)->view(), narrowText);
+        bool exact = false;
+        const String widened = widen(narrowText, exact);
+        EXPECT_EQ(exact, !wide.empty());
+        EXPECT_EQ(widened.view(), String(ANSIString(narrowText.c_str())).view());
+        if (exact) {
+            EXPECT_EQ(widened.view(), wide);
+            EXPECT_EQ(narrow(widened, exact).view(), narrowText);
+            EXPECT_TRUE(exact);
         }
     }
     const test::ScopedLocale scoped("C");
-    EXPECT_FALSE(narrowExactly(L"caf\u00e9").has_value());
+    bool exact = true;
+    EXPECT_EQ(narrow(L"caf\u00e9", exact).view(), "caf?");
+    EXPECT_FALSE(exact);
 }
 
 }  // namespace

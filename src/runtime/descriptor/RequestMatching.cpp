@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <memory>
-#include <optional>
 
 #include "runtime/descriptor/WebServiceInfo.h"
 #include "service_model/LocaleText.h"
@@ -32,9 +31,13 @@ bool isEmpty(const char* url) {
     return url == nullptr || *url == '\0';
 }
 
-/// Empty where a byte of the url is no text in the locale, whose '?' would pass for a path's own.
-std::optional<String> toPath(const char* url) {
-    return shared::widenExactly(isEmpty(url) ? "/" : url);
+/// Sets the syntax error where a byte of the url is no text in the locale, whose '?' would pass
+/// for one of the path's own characters.
+String toPath(const char* url, StatusChain& status) {
+    bool exact = false;
+    String path = shared::widen(isEmpty(url) ? "/" : url, exact);
+    if (!exact) status.setCode(codes::kSyntaxError);
+    return path;
 }
 
 bool hasSegment(const ElementList& path, String::View text) {
@@ -98,18 +101,15 @@ bool WebServiceInfo::FindURLMatchingInfo(const char* url, HTTPMethod method, VAV
     const FunctionTraceGuard trace(kTag, "WebServiceInfo::FindURLMatchingInfo");
     if (status.isError()) return false;
 
-    const std::optional<String> text = toPath(url);
-    if (!text) {
-        status.setCode(codes::kSyntaxError);
-        return false;
-    }
-    if (*text == kServiceDescriptionPath) {
+    const String text = toPath(url, status);
+    if (status.isError()) return false;
+    if (text == kServiceDescriptionPath) {
         store(type, RoutingTemplateType::StaticResource);
         return true;
     }
 
     RequestTimeURLParser parser;
-    parser.parse(*text, status);
+    parser.parse(text, status);
     if (status.isError()) return false;
     const ElementList& path = parser.elements();
 
@@ -173,13 +173,10 @@ bool WebServiceInfo::DoesURLNeedApiKey(char* url, HTTPMethod method, StatusChain
     const FunctionTraceGuard trace(kTag, "WebServiceInfo::DoesURLNeedApiKey");
     if (status.isError()) return false;
 
-    const std::optional<String> path = toPath(url);
-    if (!path) {
-        status.setCode(codes::kSyntaxError);
-        return false;
-    }
+    const String path = toPath(url, status);
+    if (status.isError()) return false;
     // An empty url is matched as "/", but a web server may also send it on to the default VAV.
-    return needsApiKey(router_, *path, method, status) ||
+    return needsApiKey(router_, path, method, status) ||
            (isEmpty(url) && needsApiKey(router_, L"/" + defaultVavName_, method, status));
 }
 

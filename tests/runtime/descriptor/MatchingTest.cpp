@@ -132,9 +132,7 @@ TEST_F(RequestMatching, APathThatDoesNotParseIsAnError) {
         {test::kUtf8Locale, "a"},
         {test::kUtf8Locale, "/caf\xC3\xA9"},
         // Bytes that are no text in the locale, whose '?' must not pass for one of the path's own.
-        {test::kUtf8Locale,
-         "/a\xFF"
-         "b"},
+        {test::kUtf8Locale, "/a\xFF-"},
         {test::kUtf8Locale, "/\xC0\xAF"},
         {"C", "/J\xC3\xBCrgen"},
         {"C", "/WebService.vorizad\x80"},
