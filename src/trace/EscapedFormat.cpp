@@ -206,11 +206,9 @@ bool isLength(const Specification& spec, std::string_view length) {
 
 template <class Signed, class Unsigned>
 void putInteger(Line& line, const Specification& spec, Arguments& arguments) {
-    if (std::strchr("di", spec.conversion) != nullptr) {
-        putFormatted(line, spec, va_arg(arguments.list, Signed));
-    } else {
-        putFormatted(line, spec, va_arg(arguments.list, Unsigned));
-    }
+    const bool isSigned = spec.conversion == 'd' || spec.conversion == 'i';
+    if (isSigned) return putFormatted(line, spec, va_arg(arguments.list, Signed));
+    putFormatted(line, spec, va_arg(arguments.list, Unsigned));
 }
 
 void putConversion(Line& line, const Specification& spec, Arguments& arguments) {
