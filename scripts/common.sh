@@ -55,10 +55,22 @@ install_for() {
     install_packages "${tools[@]}" "${libraries[@]}"
 }
 
+# install_locale NAME: makes a locale LANGUAGE.CHARMAP from the sources of the locales package,
+# unless it is there.
+install_locale() {
+    local codeset=${1#*.}
+    if locale -a 2>/dev/null | grep -qixF "${1%%.*}.${codeset//-/}"; then return; fi
+    install_packages locales
+    say "Making the locale $1"
+    as_root localedef -i "${1%%.*}" -f "$codeset" "$1"
+}
+
 # install_for_tests PRESET
 install_for_tests() {
     install_for "$1" libgtest-dev libgmock-dev libexpat1-dev
     install_packages curl nlohmann-json3-dev
+    # A character set that puts letters in place of control codes.
+    install_locale vi_VN.VISCII
 }
 
 # without_randomisation COMMAND...: the sanitizers cannot cope with the widest address

@@ -53,7 +53,10 @@ void DefaultStringParser::parse(DefaultValueList* pairs, const String& text, Sta
     const auto value = '"' >> (*(escape | ~ch_p('"')))[SetValueFunctor{*this}] >> '"';
     const auto pair = blanks >> key >> blanks >> '=' >> blanks >> value >> blanks;
 
-    if (matchesAll(narrow(text), pair[PushKeyValuePairFunctor{*this}] % ',')) {
+    // A '?' in place of a character that the locale cannot hold would pass for the value's own.
+    bool exact = false;
+    const ANSIString bytes = narrow(text, exact);
+    if (exact && matchesAll(bytes, pair[PushKeyValuePairFunctor{*this}] % ',')) {
         TRACE_MESSAGE(tags::kDefaultsParser, trace.where(), "Parsed  %d pairs from (%s)",
                       static_cast<int>(pairs->size()), ANSIString(text).c_str());
     } else {

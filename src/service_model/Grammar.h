@@ -32,20 +32,24 @@ bool matchesAll(const ANSIString& text, const Parser& parser) {
     return boost::spirit::classic::parse(text.begin(), text.end(), parser).full;
 }
 
-/// As matchesAll on the narrow form of `text`, which must have one byte for each character. A short
-/// text in US-ASCII, whose narrow form is a copy of its characters, is converted on the stack.
+/// As matchesAll on the narrow form of `text`, which must have one byte for each character, and no
+/// '?' in place of a character that the locale's character set cannot hold. A short text in
+/// US-ASCII, under a locale whose set holds ASCII as it is, is copied to the stack for it, as the
+/// conversion would have copied it.
 template <class Parser>
 bool matchesAllAsSingleBytes(const String& text, const Parser& parser) {
     constexpr uint32_t kShort = 256;
     const auto isAscii = [](wchar_t c) { return static_cast<uint32_t>(c) <= 0x7F; };
-    if (text.size() <= kShort && std::all_of(text.begin(), text.end(), isAscii)) {
+    if (text.size() <= kShort && std::all_of(text.begin(), text.end(), isAscii) &&
+        localeHoldsAsciiAsItIs()) {
         std::array<char, kShort> bytes;
         std::transform(text.begin(), text.end(), bytes.begin(),
                        [](wchar_t c) { return static_cast<char>(c); });
         return boost::spirit::classic::parse(bytes.data(), bytes.data() + text.size(), parser).full;
     }
-    const ANSIString bytes = narrow(text);
-    return matchesAll(bytes, parser) && bytes.size() == text.size();
+    bool exact = false;
+    const ANSIString bytes = narrow(text, exact);
+    return exact && matchesAll(bytes, parser) && bytes.size() == text.size();
 }
 
 }  // namespace ws::shared::grammar

@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "trace/EscapedFormat.h"
 #include "trace/LoggingBlock.h"
 #include "zud/FilePtr.h"
 #include "zud/osdep/Path.h"
@@ -21,11 +22,22 @@ constexpr int kConfigurationLineSize = 1023;
 
 /// Formatted text, cut to what a block holds.
 struct Text {
+    /// A line of the logger's own making.
     Text(const char* format, va_list arguments) {
         if (std::vsnprintf(bytes, sizeof bytes, format, arguments) < 0) bytes[0] = '\0';
     }
 
+    /// A caller's message, whose arguments may hold text from a request.
+    static Text message(const char* format, va_list arguments) {
+        Text text;
+        formatEscaped(text.bytes, sizeof text.bytes, format, arguments);
+        return text;
+    }
+
     char bytes[LoggingBlock::kCapacity];
+
+private:
+    Text() = default;
 };
 
 struct ThreadText {
@@ -113,7 +125,7 @@ void MyTraceLogger::logError(const char* where, const char* format, ...) const {
 void MyTraceLogger::vlog(uint32_t tag, const char* where, const char* format,
                          va_list arguments) const {
     if (!isEnabled(this, tag)) return;
-    const Text message(format, arguments);
+    const Text message = Text::message(format, arguments);
     if (showTagNames_) {
         submitLine("t=%s | %s | %s | %s | %s", ThreadText().digits, name_.c_str(), getTagName(tag),
                    where, message.bytes);
@@ -125,7 +137,7 @@ void MyTraceLogger::vlog(uint32_t tag, const char* where, const char* format,
 void MyTraceLogger::vlogError(const char* where, const char* format, va_list arguments) const {
     if (!initialised_) return;
     submitLine("t=%s | ERROR | %s | %s | %s", ThreadText().digits, name_.c_str(), where,
-               Text(format, arguments).bytes);
+               Text::message(format, arguments).bytes);
 }
 
 void MyTraceLogger::submitLine(const char* format, ...) const {

@@ -14,10 +14,10 @@ namespace {
 constexpr char kWideCharset[] = "wchar_t";
 constexpr uint32_t kMostBytesPerCharacter = 4;
 
-/// Returns the end of the output.
+/// Returns the end of the output. Counts in `replaced`, when given, the units that became '?'.
 template <class From, class To>
 To* convert(const char* fromCharset, const From* first, const From* last, const char* toCharset,
-            To* out, const To* outEnd) {
+            To* out, const To* outEnd, uint32_t* replaced = nullptr) {
     iconv_t descriptor = iconv_open(toCharset, fromCharset);
     if (descriptor == reinterpret_cast<iconv_t>(-1)) {
         if (errno == ENOMEM) throw std::bad_alloc();
@@ -33,6 +33,7 @@ To* convert(const char* fromCharset, const From* first, const From* last, const 
         const size_t result = iconv(descriptor, &input, &inputLeft, &output, &outputLeft);
         if (result != static_cast<size_t>(-1) || inputLeft == 0 || outputLeft == 0) break;
         *reinterpret_cast<To*>(output) = '?';
+        if (replaced != nullptr) ++*replaced;
         output += sizeof(To);
         outputLeft -= sizeof(To);
         input += sizeof(From);
@@ -60,6 +61,13 @@ uint32_t multiByteToWide(const char* first, const char* last, const char* charse
     return static_cast<uint32_t>(outEnd - out);
 }
 
+uint32_t multiByteToWide(const char* first, const char* last, const char* charset, wchar_t* out,
+                         uint32_t room, uint32_t& replaced) {
+    replaced = 0;
+    return static_cast<uint32_t>(
+        convert(charset, first, last, kWideCharset, out, out + room, &replaced) - out);
+}
+
 uint32_t wideToMultiByteSize(const wchar_t* first, const wchar_t* last, const char* /*charset*/) {
     return SafeInteger::multiply(SafeInteger::narrow(last - first), kMostBytesPerCharacter);
 }
@@ -74,6 +82,13 @@ uint32_t wideToMultiByte(const wchar_t* first, const wchar_t* last, const char* 
     char* outEnd = out + room;
     wideToMultiByte(first, last, charset, out, outEnd);
     return static_cast<uint32_t>(outEnd - out);
+}
+
+uint32_t wideToMultiByte(const wchar_t* first, const wchar_t* last, const char* charset, char* out,
+                         uint32_t room, uint32_t& replaced) {
+    replaced = 0;
+    return static_cast<uint32_t>(
+        convert(kWideCharset, first, last, charset, out, out + room, &replaced) - out);
 }
 
 }  // namespace ox::zud

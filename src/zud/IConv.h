@@ -23,6 +23,9 @@ void multiByteToWide(const char* first, const char* last, const char* charset, w
 /// Returns the number of characters written.
 uint32_t multiByteToWide(const char* first, const char* last, const char* charset, wchar_t* out,
                          uint32_t room);
+/// Also says how many of the characters written are a '?' in place of a unit that did not convert.
+uint32_t multiByteToWide(const char* first, const char* last, const char* charset, wchar_t* out,
+                         uint32_t room, uint32_t& replaced);
 
 /// An upper bound of the bytes that the characters give.
 uint32_t wideToMultiByteSize(const wchar_t* first, const wchar_t* last, const char* charset);
@@ -31,5 +34,7 @@ void wideToMultiByte(const wchar_t* first, const wchar_t* last, const char* char
                      char*& outEnd);
 uint32_t wideToMultiByte(const wchar_t* first, const wchar_t* last, const char* charset, char* out,
                          uint32_t room);
+uint32_t wideToMultiByte(const wchar_t* first, const wchar_t* last, const char* charset, char* out,
+                         uint32_t room, uint32_t& replaced);
 
 }  // namespace ox::zud

@@ -139,7 +139,9 @@ void HostedService::answer(const char* path, Request& request, Response& respons
     // One match gives both what runs and the rules for it, so the two cannot disagree.
     const Match matched = matchRequest(path, request);
     if (matched.status.code() == ws::codes::kSyntaxError) {
-        throw HttpError(http::kBadRequest, "The runtime takes no multi-byte character in a path.");
+        throw HttpError(http::kBadRequest,
+                        "The path holds a multi-byte character, or bytes that are no text in the "
+                        "locale.");
     }
     if (!matched.found) {
         if (!isStarted()) throw HttpError(http::kUnavailable, "The service is not started.");

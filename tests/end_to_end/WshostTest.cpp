@@ -152,6 +152,33 @@ TEST(Examples, ToolboxAnswersOnAllItsRoutes) {
     EXPECT_EQ(askInParallel(server, "/Toolbox/add/2/3", 200), repeated(R"({"sum":5})", 200));
 }
 
+TEST(Examples, TextFromAClientCannotWriteLinesIntoTheLog) {
+    Server server({kToolbox});
+    const std::string forged = "FORGED%20|%20ERROR%20|%20ridor%20|%20line";
+    expect(server, {{"/Toolbox/add/99999999999%0A" + forged + "/1", {}, 400},
+                    {"/Toolbox/add/99999999999%0D" + forged + "/1", {}, 400},
+                    {"/Toolbox/add/99999999999%5Cn" + forged + "/1", {}, 400}});
+    const std::string log = server.stop();
+    EXPECT_THAT(log, Not(HasSubstr("\r")));
+    EXPECT_THAT(log, Not(ContainsRegex("(^|\n)FORGED")));
+    for (const char* escaped : {"\\n", "\\r", "\\\\n"}) {
+        EXPECT_THAT(log, HasSubstr(std::string("value [99999999999") + escaped +
+                                   "FORGED | ERROR | ridor | line]\n"));
+    }
+}
+
+TEST(Examples, PathBytesThatAreNoTextInTheLocaleAreRefused) {
+    const std::string refused =
+        "The path holds a multi-byte character, or bytes that are no text in the locale.\n";
+    expect(Server({kToolbox}), {{"/Toolbox/echo/a%FFb", {}, 400, refused},
+                                {"/Toolbox/echo/%C0%AF", {}, 400, refused},
+                                {"/Toolbox/echo/%C3%A9", {}, 400, refused},
+                                {"/Toolbox/echo/a%3Fb", {}, 200, R"({"text":"a?b"})"}});
+    expect(Server({kToolbox}, {"LC_ALL=C"}),
+           {{"/Toolbox/echo/J%C3%BCrgen", {}, 400, refused},
+            {"/Toolbox/echo/J%3F%3Frgen", {}, 200, R"({"text":"J??rgen"})"}});
+}
+
 TEST(Examples, HeadIsAnsweredWhereverGetIsWithTheSameHead) {
     const Server server({kToolbox});
     const struct {

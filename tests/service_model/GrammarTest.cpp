@@ -138,6 +138,48 @@ TEST_F(Grammars, DefaultValuesAreTheRawTextsBetweenQuotes) {
     EXPECT_TRUE(trace.contains("Parse Failure from (:a=1)"));
 }
 
+TEST_F(Grammars, TextThatTheLocaleCannotHoldIsNoPathTemplateOrDefault) {
+    // VISCII has letters in place of six control codes, and no place for the codes themselves.
+    const std::wstring control = L"/x\u0002y";
+    const std::wstring longControl = control + std::wstring(300, L'z');
+    const std::wstring longLetter = L"/x\u1EB2y" + std::wstring(300, L'z');
+    const struct {
+        const char* locale;
+        std::wstring path;
+        int32_t code;
+        std::wstring elements;
+    } paths[] = {
+        {"C", L"/caf\u00E9", kBad, L""},
+        {"C", L"/caf?", kOk, L"[caf?]"},
+        {"vi_VN.VISCII", control, kBad, L""},
+        {"vi_VN.VISCII", longControl, kBad, L""},
+        {"vi_VN.VISCII", L"/x\u1EB2y", kOk, L"[x\u1EB2y]"},
+        {"vi_VN.VISCII", longLetter, kOk, L"[" + longLetter.substr(1) + L"]"},
+        {test::kUtf8Locale, control, kOk, L"[x\u0002y]"},
+        {test::kUtf8Locale, longControl, kOk, L"[" + longControl.substr(1) + L"]"},
+    };
+    for (const auto& [name, path, code, elements] : paths) {
+        SCOPED_TRACE(testing::PrintToString(std::pair(name, path)));
+        const test::ScopedLocale scoped(name);
+        RequestTimeURLParser parser;
+        auto status = StatusChain::cleared();
+        parser.parse(String(path.c_str()), status);
+        EXPECT_EQ(status.code(), code);
+        EXPECT_EQ(describe(parser.elements()), elements);
+    }
+
+    const test::ScopedLocale scoped("C");
+    RoutingTemplateParser pattern;
+    DefaultValueList pairs;
+    auto status = StatusChain::cleared();
+    pattern.parse(L"/caf\u00E9", status);
+    EXPECT_EQ(status.code(), kBad);
+    status.clear();
+    DefaultStringParser().parse(&pairs, L":a=\"caf\u00E9\"", status);
+    EXPECT_EQ(status.code(), kBad);
+    EXPECT_TRUE(pairs.empty());
+}
+
 TEST_F(Grammars, AnEarlierErrorIsKeptAndNothingIsParsed) {
     StatusChain status;
     RoutingTemplateParser pattern;

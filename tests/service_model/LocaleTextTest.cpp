@@ -75,5 +75,37 @@ TEST(LocaleText, GivesWhatTheLocaleConversionGives) {
     }
 }
 
+TEST(LocaleText, SaysWhetherEveryUnitConverted) {
+    const struct {
+        const char* locale;
+        std::string narrow;
+        std::wstring wide;  // empty: the narrow text does not convert
+    } cases[] = {
+        {"C", "/a?b", L"/a?b"},
+        {"C", "caf\xc3\xa9", L""},
+        {test::kUtf8Locale, "caf\xc3\xa9", L"caf\u00e9"},
+        {test::kUtf8Locale, "a\xff-", L""},
+        {test::kUtf8Locale, "\xc0\xaf", L""},
+        {test::kUtf8Locale, "\xc3", L""},
+    };
+    for (const auto& [locale, narrowText, wide] : cases) {
+        SCOPED_TRACE(testing::PrintToString(std::pair(locale, narrowText)));
+        const test::ScopedLocale scoped(locale);
+        bool exact = false;
+        const String widened = widen(narrowText, exact);
+        EXPECT_EQ(exact, !wide.empty());
+        EXPECT_EQ(widened.view(), String(ANSIString(narrowText.c_str())).view());
+        if (exact) {
+            EXPECT_EQ(widened.view(), wide);
+            EXPECT_EQ(narrow(widened, exact).view(), narrowText);
+            EXPECT_TRUE(exact);
+        }
+    }
+    const test::ScopedLocale scoped("C");
+    bool exact = true;
+    EXPECT_EQ(narrow(L"caf\u00e9", exact).view(), "caf?");
+    EXPECT_FALSE(exact);
+}
+
 }  // namespace
 }  // namespace ws::shared

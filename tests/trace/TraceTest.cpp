@@ -1,3 +1,5 @@
+#include <cstdarg>
+#include <cstdio>
 #include <cstdlib>
 #include <sstream>
 #include <string>
@@ -7,6 +9,7 @@
 #include <gmock/gmock.h>
 
 #include "support/TraceCapture.h"
+#include "trace/EscapedFormat.h"
 #include "trace/LoggingBlock.h"
 #include "trace/Trace.h"
 
@@ -129,6 +132,47 @@ TEST_F(Trace, ThreadsMayWriteWhileTheLoggerComesAndGoes) {
     EXPECT_EQ(count, 800);
 }
 
+/// What formatEscaped writes into `size` bytes.
+[[gnu::format(printf, 2, 3)]] std::string escaped(size_t size, const char* format, ...) {
+    std::string bytes(size, '#');
+    va_list arguments;
+    va_start(arguments, format);
+    formatEscaped(bytes.data(), size, format, arguments);
+    va_end(arguments);
+    return bytes.substr(0, bytes.find('\0'));
+}
+
+TEST(EscapedFormat, TextsOfTheArgumentsCannotBreakALine) {
+    const struct {
+        std::string expected;
+        std::string result;
+    } cases[] = {
+        {R"(value [7\nFORGED | ERROR])", escaped(100, "value [%s]", "7\nFORGED | ERROR")},
+        {R"(\r\t\x1B[2K\x7F\x1F)", escaped(100, "%s%s%s%s", "\r\t", "", "\x1B[2K\x7F", "\x1F")},
+        {R"(a\\nb)", escaped(100, "%s", "a\\nb")},
+        {R"(x\ny?)", escaped(100, "%ls", L"x\ny\xD800")},
+        {R"([\n|b])", escaped(100, "[%c|%c]", '\n', 'b')},
+        {"[  \\n|c   |xy]", escaped(100, "[%4s|%-4s|%.2s]", "\n", "c", "xyz")},
+        // The format's own text stays as it is.
+        {"Error set on function entry.\n", escaped(100, "Error set on function entry.\n")},
+        {"new\tfailed, 100%", escaped(100, "new\tfailed, %d%%", 100)},
+        // An escape is never cut.
+        {"abc", escaped(5, "%s", "abc\n")},
+        {"ab", escaped(3, "%s", "abc")},
+        {"", escaped(1, "%s", "abc")},
+    };
+    for (const auto& [expected, result] : cases) EXPECT_EQ(result, expected);
+
+    char numbers[100];
+    std::snprintf(numbers, sizeof numbers, "%d %+5i %u %lld %zu %x %#X %o %5.1f %g %p %*d|%-*.*f",
+                  -1, 2, 3U, -4LL, size_t{5}, 255U, 255U, 8U, 2.25, 1e-9,
+                  static_cast<void*>(numbers), 3, 7, -6, 2, 1.5);
+    EXPECT_EQ(escaped(100, "%d %+5i %u %lld %zu %x %#X %o %5.1f %g %p %*d|%-*.*f", -1, 2, 3U, -4LL,
+                      size_t{5}, 255U, 255U, 8U, 2.25, 1e-9, static_cast<void*>(numbers), 3, 7, -6,
+                      2, 1.5),
+              numbers);
+}
+
 /// An engine whose answers a test sets, and which keeps what it is given.
 class ScriptedEngine final : public ITraceEngine {
 public:
@@ -196,6 +240,18 @@ TEST_F(ScriptedTrace, ALineIsCutToTheRoomInItsBlock) {
     }
     EXPECT_THAT(engine.received,
                 ElementsAre(std::string("t=\0", 3), std::string(1, '\0'), "", "no block"));
+}
+
+TEST_F(ScriptedTrace, OnlyTheCallersArgumentsAreEscaped) {
+    const MyTraceLogger logger("log", false);
+    logger.log(1, "A::b", "RequestHandler not found.\n");
+    logger.logError("A::b", "value [%s]", "1\r\nt=1 | ERROR | log | forged");
+    ASSERT_EQ(engine.received.size(), 2U);
+    for (std::string& line : engine.received) line.erase(0, line.find(" | "));
+    EXPECT_EQ(engine.received[0], std::string(" | log | A::b | RequestHandler not found.\n\0", 43));
+    EXPECT_EQ(
+        engine.received[1],
+        std::string(R"( | ERROR | log | A::b | value [1\r\nt=1 | ERROR | log | forged])") + '\0');
 }
 
 TEST_F(ScriptedTrace, AnEntryThatFailsLeavesTheLoggerSilent) {

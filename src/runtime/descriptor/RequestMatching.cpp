@@ -31,8 +31,13 @@ bool isEmpty(const char* url) {
     return url == nullptr || *url == '\0';
 }
 
-String toPath(const char* url) {
-    return shared::widen(isEmpty(url) ? "/" : url);
+/// Sets the syntax error where a byte of the url is no text in the locale, whose '?' would pass
+/// for one of the path's own characters.
+String toPath(const char* url, StatusChain& status) {
+    bool exact = false;
+    String path = shared::widen(isEmpty(url) ? "/" : url, exact);
+    if (!exact) status.setCode(codes::kSyntaxError);
+    return path;
 }
 
 bool hasSegment(const ElementList& path, String::View text) {
@@ -96,7 +101,8 @@ bool WebServiceInfo::FindURLMatchingInfo(const char* url, HTTPMethod method, VAV
     const FunctionTraceGuard trace(kTag, "WebServiceInfo::FindURLMatchingInfo");
     if (status.isError()) return false;
 
-    const String text = toPath(url);
+    const String text = toPath(url, status);
+    if (status.isError()) return false;
     if (text == kServiceDescriptionPath) {
         store(type, RoutingTemplateType::StaticResource);
         return true;
@@ -167,8 +173,10 @@ bool WebServiceInfo::DoesURLNeedApiKey(char* url, HTTPMethod method, StatusChain
     const FunctionTraceGuard trace(kTag, "WebServiceInfo::DoesURLNeedApiKey");
     if (status.isError()) return false;
 
+    const String path = toPath(url, status);
+    if (status.isError()) return false;
     // An empty url is matched as "/", but a web server may also send it on to the default VAV.
-    return needsApiKey(router_, toPath(url), method, status) ||
+    return needsApiKey(router_, path, method, status) ||
            (isEmpty(url) && needsApiKey(router_, L"/" + defaultVavName_, method, status));
 }
 

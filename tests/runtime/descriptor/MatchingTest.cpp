@@ -127,9 +127,19 @@ TEST_F(RequestMatching, TheFirstTemplateThatFitsAnswers) {
 }
 
 TEST_F(RequestMatching, APathThatDoesNotParseIsAnError) {
-    const test::ScopedLocale locale(test::kUtf8Locale);
     start(1, method(1, "/*rest"));
-    for (const char* url : {"a", "/caf\xC3\xA9"}) {
+    const std::pair<const char*, const char*> cases[] = {
+        {test::kUtf8Locale, "a"},
+        {test::kUtf8Locale, "/caf\xC3\xA9"},
+        // Bytes that are no text in the locale, whose '?' must not pass for one of the path's own.
+        {test::kUtf8Locale, "/a\xFF-"},
+        {test::kUtf8Locale, "/\xC0\xAF"},
+        {"C", "/J\xC3\xBCrgen"},
+        {"C", "/WebService.vorizad\x80"},
+    };
+    for (const auto& [locale, url] : cases) {
+        SCOPED_TRACE(testing::PrintToString(std::pair(locale, url)));
+        const test::ScopedLocale scoped(locale);
         const Match m = match(url);
         EXPECT_FALSE(m.found);
         EXPECT_EQ(m.code, -67501);

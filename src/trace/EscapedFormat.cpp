@@ -1,0 +1,296 @@
+#include "trace/EscapedFormat.h"
+
+#include <sys/types.h>
+
+#include <algorithm>
+#include <climits>
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+#include <cwchar>
+#include <string_view>
+
+namespace ox::traceengine {
+namespace {
+
+/// The longest conversion that a format of this system holds, with room to spare.
+constexpr size_t kLongestSpecification = 32;
+
+/// The bytes written so far. A piece that must stay whole and does not fit ends the line.
+class Line {
+public:
+    Line(char* out, size_t size) noexcept : next_(out), end_(out + size - 1) {}
+
+    void finish() noexcept { *next_ = '\0'; }
+
+    void put(const char* bytes, size_t count) noexcept {
+        count = std::min(count, static_cast<size_t>(end_ - next_));
+        std::memcpy(next_, bytes, count);
+        next_ += count;
+    }
+
+    void putWhole(const char* bytes, size_t count) noexcept {
+        if (count > static_cast<size_t>(end_ - next_)) end_ = next_;
+        put(bytes, count);
+    }
+
+    void pad(int count) noexcept {
+        for (; count > 0 && next_ < end_; --count) *next_++ = ' ';
+    }
+
+private:
+    char* next_;
+    char* end_;  // the place of the terminating NUL
+};
+
+bool needsEscape(uint32_t c) noexcept {
+    return c < 0x20 || c == 0x7F || c == '\\';
+}
+
+/// Two or four bytes.
+size_t escape(uint32_t c, char (&out)[4]) noexcept {
+    out[0] = '\\';
+    switch (c) {
+        case '\n': out[1] = 'n'; return 2;
+        case '\r': out[1] = 'r'; return 2;
+        case '\t': out[1] = 't'; return 2;
+        case '\\': out[1] = '\\'; return 2;
+        default:
+            out[1] = 'x';
+            out[2] = "0123456789ABCDEF"[c >> 4];
+            out[3] = "0123456789ABCDEF"[c & 0xF];
+            return 4;
+    }
+}
+
+/// Gives `emit` the escaped text in pieces: (bytes, count, whether the piece must stay whole).
+template <class Emit>
+void escapeBytes(std::string_view text, Emit emit) noexcept {
+    while (!text.empty()) {
+        size_t plain = 0;
+        while (plain < text.size() && !needsEscape(static_cast<unsigned char>(text[plain]))) {
+            ++plain;
+        }
+        emit(text.data(), plain, false);
+        text.remove_prefix(plain);
+        if (text.empty()) break;
+        char escaped[4];
+        emit(escaped, escape(static_cast<unsigned char>(text[0]), escaped), true);
+        text.remove_prefix(1);
+    }
+}
+
+/// Each character in the locale's character set, as %ls gives it; one that the set cannot hold
+/// becomes '?'.
+template <class Emit>
+void escapeWide(std::wstring_view text, Emit emit) noexcept {
+    std::mbstate_t state{};
+    for (const wchar_t c : text) {
+        char bytes[MB_LEN_MAX];
+        if (needsEscape(static_cast<uint32_t>(c))) {
+            char escaped[4];
+            emit(escaped, escape(static_cast<uint32_t>(c), escaped), true);
+        } else if (const size_t count = std::wcrtomb(bytes, c, &state);
+                   count != static_cast<size_t>(-1)) {
+            emit(bytes, count, true);
+        } else {
+            state = {};
+            emit("?", 1, true);
+        }
+    }
+}
+
+/// One conversion of a format: the text from its '%' to its conversion character.
+struct Specification {
+    char text[kLongestSpecification + 1] = "%";
+    size_t size = 1;
+    bool leftAligned = false;
+    int width = 0;
+    int precision = -1;  // none
+    char length[3] = "";
+    char conversion = '\0';
+    int stars[2] = {};
+    int starCount = 0;
+
+    bool add(char c) noexcept {
+        if (size == kLongestSpecification) return false;
+        text[size++] = c;
+        text[size] = '\0';
+        return true;
+    }
+};
+
+/// Takes the arguments in order. A copy of the caller's list, so that helpers can share it.
+struct Arguments {
+    va_list list;
+
+    int nextInt() { return va_arg(list, int); }
+};
+
+/// Reads the conversion at `format`, just past its '%', and the arguments of its '*'s. Returns the
+/// place after it, or null for a conversion too long to be one.
+const char* readSpecification(const char* format, Specification& spec, Arguments& arguments) {
+    const auto takeStar = [&](int& field) {
+        field = spec.stars[spec.starCount++] = arguments.nextInt();
+        return spec.add('*');
+    };
+    for (; std::strchr("-+ #0'I", *format) != nullptr && *format != '\0'; ++format) {
+        spec.leftAligned |= *format == '-';
+        if (!spec.add(*format)) return nullptr;
+    }
+    if (*format == '*') {
+        if (!takeStar(spec.width)) return nullptr;
+        ++format;
+        if (spec.width < 0) spec.leftAligned = true;
+        spec.width = spec.width < 0 ? -spec.width : spec.width;
+    }
+    for (; *format >= '0' && *format <= '9'; ++format) {
+        spec.width = spec.width * 10 + (*format - '0');
+        if (!spec.add(*format)) return nullptr;
+    }
+    if (*format == '.') {
+        if (!spec.add(*format++)) return nullptr;
+        spec.precision = 0;
+        if (*format == '*') {
+            if (!takeStar(spec.precision)) return nullptr;
+            ++format;
+        }
+        for (; *format >= '0' && *format <= '9'; ++format) {
+            spec.precision = spec.precision * 10 + (*format - '0');
+            if (!spec.add(*format)) return nullptr;
+        }
+    }
+    for (size_t i = 0; std::strchr("hlLqjzZt", *format) != nullptr && *format != '\0'; ++format) {
+        if (i == 2 || !spec.add(*format)) return nullptr;
+        spec.length[i++] = *format;
+    }
+    if (*format == '\0' || !spec.add(*format)) return nullptr;
+    spec.conversion = *format;
+    return format + 1;
+}
+
+/// A conversion that gives no text from outside: a number, a pointer, %m. The specification is one
+/// of the caller's own, which the compiler has checked against its arguments.
+template <class Value>
+void putFormatted(Line& line, const Specification& spec, Value value) {
+    char bytes[512];
+    int size = 0;
+    switch (spec.starCount) {
+        case 0: size = std::snprintf(bytes, sizeof bytes, spec.text, value); break;
+        case 1: size = std::snprintf(bytes, sizeof bytes, spec.text, spec.stars[0], value); break;
+        default:
+            size =
+                std::snprintf(bytes, sizeof bytes, spec.text, spec.stars[0], spec.stars[1], value);
+    }
+    if (size > 0) line.put(bytes, std::min(static_cast<size_t>(size), sizeof bytes - 1));
+}
+
+/// Pads the escaped text to the width of the conversion.
+template <class Escape>
+void putText(Line& line, const Specification& spec, Escape escapeText) {
+    int size = 0;
+    if (spec.width > 0) {
+        escapeText([&](const char*, size_t count, bool) { size += static_cast<int>(count); });
+    }
+    if (!spec.leftAligned) line.pad(spec.width - size);
+    escapeText([&](const char* bytes, size_t count, bool whole) {
+        whole ? line.putWhole(bytes, count) : line.put(bytes, count);
+    });
+    if (spec.leftAligned) line.pad(spec.width - size);
+}
+
+bool isLength(const Specification& spec, std::string_view length) {
+    return spec.length == length;
+}
+
+template <class Signed, class Unsigned>
+void putInteger(Line& line, const Specification& spec, Arguments& arguments) {
+    const bool isSigned = spec.conversion == 'd' || spec.conversion == 'i';
+    if (isSigned) return putFormatted(line, spec, va_arg(arguments.list, Signed));
+    putFormatted(line, spec, va_arg(arguments.list, Unsigned));
+}
+
+void putConversion(Line& line, const Specification& spec, Arguments& arguments) {
+    const bool isLong = isLength(spec, "l");
+    switch (spec.conversion) {
+        case '%': return line.put("%", 1);
+        case 's':
+            if (isLong) {
+                const wchar_t* text = va_arg(arguments.list, const wchar_t*);
+                std::wstring_view view = text != nullptr ? text : L"(null)";
+                if (spec.precision >= 0) view = view.substr(0, spec.precision);
+                return putText(line, spec, [&](auto emit) { escapeWide(view, emit); });
+            } else {
+                const char* text = va_arg(arguments.list, const char*);
+                if (text == nullptr) text = "(null)";
+                const size_t size =
+                    spec.precision >= 0 ? strnlen(text, spec.precision) : std::strlen(text);
+                return putText(line, spec, [&](auto emit) { escapeBytes({text, size}, emit); });
+            }
+        case 'c':
+            if (isLong) {
+                const wchar_t c = static_cast<wchar_t>(va_arg(arguments.list, wint_t));
+                return putText(line, spec, [&](auto emit) { escapeWide({&c, 1}, emit); });
+            } else {
+                const char c = static_cast<char>(va_arg(arguments.list, int));
+                return putText(line, spec, [&](auto emit) { escapeBytes({&c, 1}, emit); });
+            }
+        case 'd':
+        case 'i':
+        case 'o':
+        case 'u':
+        case 'x':
+        case 'X':
+            if (isLong) return putInteger<long, unsigned long>(line, spec, arguments);
+            if (isLength(spec, "ll") || isLength(spec, "q")) {
+                return putInteger<long long, unsigned long long>(line, spec, arguments);
+            }
+            if (isLength(spec, "j")) return putInteger<intmax_t, uintmax_t>(line, spec, arguments);
+            if (isLength(spec, "z") || isLength(spec, "Z")) {
+                return putInteger<ssize_t, size_t>(line, spec, arguments);
+            }
+            if (isLength(spec, "t")) return putInteger<ptrdiff_t, size_t>(line, spec, arguments);
+            return putInteger<int, unsigned>(line, spec, arguments);  // hh and h are promoted
+        case 'e':
+        case 'E':
+        case 'f':
+        case 'F':
+        case 'g':
+        case 'G':
+        case 'a':
+        case 'A':
+            if (isLength(spec, "L")) {
+                return putFormatted(line, spec, va_arg(arguments.list, long double));
+            }
+            return putFormatted(line, spec, va_arg(arguments.list, double));
+        case 'p': return putFormatted(line, spec, va_arg(arguments.list, void*));
+        case 'm': return putFormatted(line, spec, 0);                        // takes no argument
+        case 'n': static_cast<void>(va_arg(arguments.list, void*)); return;  // writes nothing
+        default: return line.put(spec.text, spec.size);
+    }
+}
+
+}  // namespace
+
+void formatEscaped(char* out, size_t size, const char* format, va_list given) noexcept {
+    if (size == 0) return;
+    Line line(out, size);
+    Arguments arguments;
+    va_copy(arguments.list, given);
+    while (*format != '\0') {
+        const char* percent = std::strchr(format, '%');
+        if (percent == nullptr) percent = format + std::strlen(format);
+        line.put(format, static_cast<size_t>(percent - format));
+        if (*percent == '\0') break;
+
+        Specification spec;
+        format = readSpecification(percent + 1, spec, arguments);
+        if (format == nullptr) break;
+        putConversion(line, spec, arguments);
+    }
+    va_end(arguments.list);
+    line.finish();
+}
+
+}  // namespace ox::traceengine
