@@ -79,8 +79,9 @@ public:
     void decode(IKZParameter& parameter, void* data, TypeDescriptor type) {
         const FunctionTraceGuard trace(tags::kKZUtilsCalls, "KZUtils::_FillParamValueFromKZ");
         if (status_.isError()) return;
-        if (data == nullptr || !holds(parameter, type))
+        if (data == nullptr || !holds(parameter, type)) {
             return status_.setCode(codes::kBadEngineData);
+        }
         if (isScalarType(parameter.type())) {
             return decodeScalar(static_cast<KZScalarParameter&>(parameter), data);
         }
@@ -219,13 +220,16 @@ void CopyParamDataFromTerminal(IKZParameter* parameter, I_AppRef* app, I_VAVRef*
     const FunctionTraceGuard trace(tags::kKZUtilsCalls, "KZUtils::CopyParamDataFromTerminal");
     if (status.isError()) return;
 
-    void* data = nullptr;
+    // The type comes first, so that the slot of data of another kind is left as it is.
     TypeDescriptor type = nullptr;
     int32_t err = errors::kNone;
-    vavRef->GetVAVOutputDatePtr(connector, &data, &type, &err);
-    if (err != errors::kNone || data == nullptr) return;
+    vavRef->GetVAVOutputDatePtr(connector, nullptr, &type, &err);
     Decoder decoder(app, vavRef, skipClass, status);
-    if (decoder.holds(*parameter, type)) decoder.decode(*parameter, data, type);
+    if (err != errors::kNone || !decoder.holds(*parameter, type)) return;
+
+    void* data = nullptr;
+    vavRef->GetVAVOutputDatePtr(connector, &data, nullptr, &err);
+    if (err == errors::kNone && data != nullptr) decoder.decode(*parameter, data, type);
 }
 
 void _FillParamValueFromKZ(IKZParameter* parameter, I_AppRef* app, I_VAVRef* vavRef, void* data,

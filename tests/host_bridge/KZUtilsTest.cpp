@@ -559,6 +559,7 @@ TEST_F(KZUtilsTest, AnOutputOfAnotherKindThanItsTerminalStaysAsItWas) {
         std::function<void(Value)> fill;
         Parameter parameter;
         const char* expected;
+        bool taken = false;
     } cases[] = {
         {of<double>(), number, text(L"earlier"), "earlier"},
         {of<double>(), number, unset(Type::Path), "-"},
@@ -581,15 +582,17 @@ TEST_F(KZUtilsTest, AnOutputOfAnotherKindThanItsTerminalStaysAsItWas) {
          cluster(unset(Type::U8), unset(Type::DBL), unset(Type::U8), unset(Type::U8)), "{- - - -}"},
         // Of the same kind and width
         {EngineType::enumeration<uint16_t>(), [](Value v) { v.raw<uint16_t>() = 300; },
-         unset(Type::U16), "300"},
-        {of<uint32_t>(), [](Value v) { v.set(UINT32_MAX); }, unset(Type::I32), "-1"},
-        {of<uint8_t>(), [](Value v) { v.set(uint8_t{2}); }, unset(Type::Bool), "1"},
+         unset(Type::U16), "300", true},
+        {of<uint32_t>(), [](Value v) { v.set(UINT32_MAX); }, unset(Type::I32), "-1", true},
+        {of<uint8_t>(), [](Value v) { v.set(uint8_t{2}); }, unset(Type::Bool), "1", true},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(std::to_string(static_cast<int>(c.parameter->type())) +
                      " from a type of code " + std::to_string(static_cast<int>(c.type.code)));
         c.fill(terminalOf(c.type));
+        firstSlot().flag = 1;
         EXPECT_EQ(decoded(*c.parameter), c.expected);
+        EXPECT_EQ(firstSlot().flag, c.taken ? 0U : 1U);
     }
 }
 
@@ -680,7 +683,8 @@ TEST_F(KZUtilsTest, ALargeArrayTakesOneEngineCallForEachElement) {
         const auto array = unfilledArray(1, unset(Type::I32));
         const size_t callsBefore = kzengine::totalCalls();
         ASSERT_EQ(read(*array), 0);
-        EXPECT_LE(kzengine::totalCalls() - callsBefore, size_t{kCount} + 1);
+        // Two more find the terminal: its type, and then its data.
+        EXPECT_LE(kzengine::totalCalls() - callsBefore, size_t{kCount} + 2);
         ASSERT_EQ(array->elementCount(), kCount);
         EXPECT_EQ(show(*array->elements().back()), "100000");
     }
