@@ -58,7 +58,8 @@ install(FILES ${PROJECT_BINARY_DIR}/wsruntime.pc DESTINATION ${CMAKE_INSTALL_LIB
 # wsruntime-standins. The folders of their targets install themselves.
 
 set(install_options COMPONENT standins EXCLUDE_FROM_ALL)
-install_headers(${standins_header_directory} public_headers engine/ZEL.h engine/Control.h)
+install_headers(${standins_header_directory} public_headers engine/ZEL.h engine/Control.h
+                engine/Misuses.h)
 target_include_directories(kzengine_headers INTERFACE
     $<INSTALL_INTERFACE:${standins_header_directory}> $<INSTALL_INTERFACE:${header_directory}>)
 

@@ -20,7 +20,7 @@
 
 #include "Handler.h"
 #include "embed.h"
-#include "engine/Control.h"
+#include "engine/Misuses.h"
 
 namespace console {
 namespace {
@@ -34,8 +34,6 @@ constexpr uint32_t kBadRequest = 400;
 constexpr uint32_t kForbidden = 403;
 constexpr uint32_t kNotFound = 404;
 constexpr uint32_t kServerError = 500;
-
-constexpr int kEngineMisused = 3;
 
 /// No bit that means something to the runtime: VAV services get a context of their own.
 constexpr ws::runtime::WebServicesConfigurationType kConfiguration{2};
@@ -172,17 +170,6 @@ Response answer(std::string_view line, std::map<std::string, std::unique_ptr<Ser
     return service->second->answer(request, *method, session);
 }
 
-/// Prints, a line each, what the stand-in engine was asked that a correct caller never asks. The
-/// engine libraries that the runtime loads all keep their misuses in the one engine library that
-/// this program links, so the list covers every engine that served. Returns whether there was any.
-bool reportMisuses() {
-    const std::vector<std::string> misuses = kzengine::misuses();
-    for (const std::string& misuse : misuses) {
-        std::fprintf(stderr, "consolehost: the engine was misused: %s\n", misuse.c_str());
-    }
-    return !misuses.empty();
-}
-
 int serve(int count, char** directories) {
     auto status = StatusChain::cleared();
     ServiceManager* manager = ws::runtime::InitWSRuntime(status);
@@ -230,5 +217,5 @@ int main(int argc, char** argv) {
         return 2;
     }
     const int exitStatus = console::serve(argc - 1, argv + 1);
-    return console::reportMisuses() ? console::kEngineMisused : exitStatus;
+    return kzengine::reportMisuses("consolehost") ? kzengine::kMisusedExitStatus : exitStatus;
 }

@@ -49,7 +49,18 @@ enum class TypeCode : uint8_t {
     kOtherNumber2 = 12,
     kOtherNumber3 = 13,
     kOtherNumber4 = 14,
+    // The values of enumerations: unsigned numbers that the engine converts no double into.
+    kEnumU8 = 15,
+    kEnumU16 = 16,
+    kEnumU32 = 17,
     kBool = 33,
+    // The types that are not numbers. The engine's others have codes of their own.
+    kString = 100,
+    kPath = 101,
+    kTimestamp = 102,
+    kObject = 103,
+    kCluster = 104,
+    kArray = 105,
 };
 
 /// How the engine's description of a data type begins.
@@ -60,6 +71,34 @@ struct TypeHeader {
 ZUD_ASSERT_OFFSET(TypeHeader, code, 2);
 
 using TypeDescriptor = const TypeHeader*;
+
+/// Whether the engine describes a type by this code. Null describes none.
+inline bool isOfCode(TypeDescriptor type, TypeCode code) {
+    return type != nullptr && type->code == code;
+}
+
+/// The bytes of a plain number of the type: one that is neither a handle, nor a pointer, nor a
+/// compound value. 0 for every other type, and for the numbers whose width the engine keeps to
+/// itself.
+constexpr size_t plainNumberWidth(TypeCode code) {
+    switch (code) {
+        case TypeCode::kI8:
+        case TypeCode::kU8:
+        case TypeCode::kBool:
+        case TypeCode::kEnumU8: return 1;
+        case TypeCode::kI16:
+        case TypeCode::kU16:
+        case TypeCode::kEnumU16: return 2;
+        case TypeCode::kI32:
+        case TypeCode::kU32:
+        case TypeCode::kSGL:
+        case TypeCode::kEnumU32: return 4;
+        case TypeCode::kI64:
+        case TypeCode::kU64:
+        case TypeCode::kDBL: return 8;
+        default: return 0;
+    }
+}
 
 /// The runtime stores into all but the four other numbers and kNotNumeric.
 enum class NumericKind : int32_t {
@@ -98,8 +137,8 @@ constexpr NumericKind numericKindOf(TypeCode code) {
         case TypeCode::kOtherNumber3: return NumericKind::kOtherNumber3;
         case TypeCode::kOtherNumber4: return NumericKind::kOtherNumber4;
         case TypeCode::kBool: return NumericKind::kBool;
+        default: return NumericKind::kNotNumeric;
     }
-    return NumericKind::kNotNumeric;
 }
 
 /// A prepared VAV has an array of these, indexed by connector number. The array and the data are

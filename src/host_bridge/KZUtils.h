@@ -35,16 +35,20 @@ void PopulateInputTerminals(shared::VAVInfo& vav, I_AppRef* app, I_VAVRef* vavRe
                             uint32_t serviceHandle, StatusChain& status, uint32_t requestId);
 
 /// Numbers are converted to the terminal's own kind. Timestamps and composites cannot be inputs.
+/// A terminal whose engine type is of another kind than the parameter's is refused with
+/// kValueRefused and left as it was.
 void CopyParamDataToTerminal(shared::IKZParameter* parameter, I_VAVRef* vavRef, uint32_t connector,
                              StatusChain& status);
 
-/// When the engine has no data for the connector, the parameter and the status stay as they are.
+/// When the engine has no data for the connector, or data of another kind than the parameter's,
+/// the parameter and the status stay as they are.
 /// An object that a class parameter takes keeps `app` alive.
 void CopyParamDataFromTerminal(shared::IKZParameter* parameter, I_AppRef* app, I_VAVRef* vavRef,
                                uint32_t connector, bool skipClass, StatusChain& status);
 
-/// Decodes engine data, which must be of the parameter's type. An array takes exactly the engine's
-/// shape; an empty one is left unset, with only its prototype.
+/// Decodes engine data. Data of another kind than the parameter's, at any depth, sets
+/// kBadEngineData. An array takes exactly the engine's shape; an empty one is left unset, with only
+/// its prototype.
 void _FillParamValueFromKZ(shared::IKZParameter* parameter, I_AppRef* app, I_VAVRef* vavRef,
                            void* data, TypeDescriptor type, bool skipClass, StatusChain& status);
 

@@ -42,7 +42,9 @@ public:
     int32_t writeText(const String& value) {
         int32_t err = errors::kNone;
         TRACE_MESSAGE(tags::kKZUtils, kCopyToTerminal, "Before GetVAVInputDatePtr:err(%d)", err);
-        err = locate();
+        const TypeCode code =
+            parameterType_ == ParameterType::Path ? TypeCode::kPath : TypeCode::kString;
+        err = locate([&] { return isOfCode(type_, code); });
         TRACE_MESSAGE(tags::kKZUtils, kCopyToTerminal,
                       "After GetVAVInputDatePtr:err[%d],connPN[%d], type[%d] pData[%x]", err,
                       connector_, static_cast<int>(parameterType_), lowBits(data_));
@@ -65,7 +67,7 @@ public:
     int32_t writeNumber(T value) {
         if constexpr (std::is_integral_v<T> && sizeof(T) == sizeof(int64_t)) {
             // A double has only 53 bits.
-            if (locate() == errors::kNone && holdsExactly(value)) return store(value);
+            if (locate([&] { return holdsExactly(value); }) == errors::kNone) return store(value);
         }
         const int32_t err = writeDouble(static_cast<double>(value));
         if constexpr (std::is_unsigned_v<T> && sizeof(T) < sizeof(int64_t)) {
@@ -75,8 +77,10 @@ public:
     }
 
     int32_t writeObject(KZClassParameter& parameter) {
-        if (const int32_t err = locate()) return err;
-        if (type_ == nullptr || !parameter.IsValueSet()) return errors::kBadArgument;
+        if (const int32_t err = locate([&] { return isOfCode(type_, TypeCode::kObject); })) {
+            return err;
+        }
+        if (!parameter.IsValueSet()) return errors::kBadArgument;
 
         Refnum refnum = 0;
         vavRef_.GetRefnum(&refnum);
@@ -88,10 +92,16 @@ public:
     }
 
 private:
-    /// Fills data_ and type_; succeeds only with data to write to.
-    int32_t locate() {
+    /// Fills type_ and then, when `suits()` accepts that type, data_. Succeeds only with data to
+    /// write to. Data of another type is laid out otherwise, and a handle in it would be taken for
+    /// the value or freed, so a terminal that does not suit keeps its slot as it was.
+    template <class Suits>
+    int32_t locate(Suits suits) {
         int32_t err = errors::kNone;
-        vavRef_.GetVAVInputDatePtr(connector_, &data_, &type_, &err);
+        vavRef_.GetVAVInputDatePtr(connector_, nullptr, &type_, &err);
+        if (err != errors::kNone) return err;
+        if (type_ == nullptr || !suits()) return errors::kBadArgument;
+        vavRef_.GetVAVInputDatePtr(connector_, &data_, nullptr, &err);
         return err == errors::kNone && data_ == nullptr ? errors::kBadArgument : err;
     }
 
@@ -123,10 +133,11 @@ private:
         return err;
     }
 
-    /// For a terminal that holds an unsigned number but is of no kind that a double converts to.
+    /// For a terminal that holds an unsigned number but is of no kind that a double converts to,
+    /// such as an enumeration. Only a plain number of T's width takes the bits.
     template <class T>
     int32_t writeRawBits(T value) {
-        const int32_t err = locate();
+        const int32_t err = locate([&] { return plainNumberWidth(type_->code) == sizeof(T); });
         TRACE_MESSAGE(tags::kKZUtils, kCopyToTerminal,
                       "After GetVAVInputDatePtr:err[%d],connPN[%d],type[%d],pData[%x]", err,
                       connector_, static_cast<int>(parameterType_), lowBits(data_));

@@ -53,10 +53,35 @@ public:
     Decoder(I_AppRef* app, I_VAVRef* vavRef, bool skipClass, StatusChain& status)
         : app_(app), functions_(vavRef), skipClass_(skipClass), status_(status) {}
 
+    /// Whether engine data of the type is of the kind that the parameter holds. A scalar, which
+    /// takes its value bit for bit, needs a plain number of its own width, and a waveform needs a
+    /// wrapped cluster. The parameter types that nothing decodes are left for decode() to refuse.
+    bool holds(const IKZParameter& parameter, TypeDescriptor type) const {
+        const ParameterType kind = parameter.type();
+        if (type == nullptr) return kind == ParameterType::Unsupported;
+        if (isScalarType(kind)) return plainNumberWidth(type->code) == widthOf(kind);
+        switch (kind) {
+            case ParameterType::String: return type->code == TypeCode::kString;
+            case ParameterType::Path: return type->code == TypeCode::kPath;
+            case ParameterType::Timestamp: return type->code == TypeCode::kTimestamp;
+            case ParameterType::Cluster: return type->code == TypeCode::kCluster;
+            case ParameterType::Array: return type->code == TypeCode::kArray;
+            case ParameterType::AnalogWaveform:
+            case ParameterType::DigitalWaveform:
+                // An engine too old to unwrap a type has no waveform decoded at all.
+                return !functions_.IsSupported() ||
+                       isOfCode(functions_.GetUnderlyingType(type), TypeCode::kCluster);
+            case ParameterType::Class: return type->code == TypeCode::kObject;
+            default: return true;
+        }
+    }
+
     void decode(IKZParameter& parameter, void* data, TypeDescriptor type) {
         const FunctionTraceGuard trace(tags::kKZUtilsCalls, "KZUtils::_FillParamValueFromKZ");
         if (status_.isError()) return;
-        if (data == nullptr) return status_.setCode(codes::kBadEngineData);
+        if (data == nullptr || !holds(parameter, type)) {
+            return status_.setCode(codes::kBadEngineData);
+        }
         if (isScalarType(parameter.type())) {
             return decodeScalar(static_cast<KZScalarParameter&>(parameter), data);
         }
@@ -85,6 +110,12 @@ public:
     }
 
 private:
+    static size_t widthOf(ParameterType scalar) {
+        size_t width = 0;
+        visitScalarType(scalar, [&](auto zero) { width = sizeof zero; });
+        return width;
+    }
+
     static void decodeScalar(KZScalarParameter& scalar, const void* data) {
         if (scalar.type() != ParameterType::Bool) return scalar.setFromBytes(data);
         scalar.SetValue<int8_t>(load<uint8_t>(data) != 0 ? 1 : 0);
@@ -189,12 +220,16 @@ void CopyParamDataFromTerminal(IKZParameter* parameter, I_AppRef* app, I_VAVRef*
     const FunctionTraceGuard trace(tags::kKZUtilsCalls, "KZUtils::CopyParamDataFromTerminal");
     if (status.isError()) return;
 
-    void* data = nullptr;
+    // The type comes first, so that the slot of data of another kind is left as it is.
     TypeDescriptor type = nullptr;
     int32_t err = errors::kNone;
-    vavRef->GetVAVOutputDatePtr(connector, &data, &type, &err);
-    if (err != errors::kNone || data == nullptr) return;
-    _FillParamValueFromKZ(parameter, app, vavRef, data, type, skipClass, status);
+    vavRef->GetVAVOutputDatePtr(connector, nullptr, &type, &err);
+    Decoder decoder(app, vavRef, skipClass, status);
+    if (err != errors::kNone || !decoder.holds(*parameter, type)) return;
+
+    void* data = nullptr;
+    vavRef->GetVAVOutputDatePtr(connector, &data, nullptr, &err);
+    if (err == errors::kNone && data != nullptr) decoder.decode(*parameter, data, type);
 }
 
 void _FillParamValueFromKZ(IKZParameter* parameter, I_AppRef* app, I_VAVRef* vavRef, void* data,

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <limits>
 #include <memory>
+#include <type_traits>
 
 #include "host_bridge/EngineValues.h"
 
@@ -38,6 +39,41 @@ int32_t store(Value value, void* place) {
         std::memcpy(place, &stored, sizeof stored);
     }
     return errors::kNone;
+}
+
+/// Stores a double into data of one numeric kind.
+using Store = int32_t (*)(double value, void* data);
+
+/// An integer is first cut to `Converted`.
+template <class Stored, class Converted = Stored>
+int32_t storeAs(double value, void* data) {
+    if constexpr (std::is_integral_v<Converted>) {
+        return store<Stored>(saturate<Converted>(value), data);
+    } else {
+        return store<Stored>(value, data);
+    }
+}
+
+int32_t storeBool(double value, void* data) {
+    return store<uint8_t>(value != 0.0, data);
+}
+
+/// Null for a kind that no double is stored in.
+Store storeFor(NumericKind kind) {
+    switch (kind) {
+        case NumericKind::kI8: return &storeAs<int8_t, int32_t>;
+        case NumericKind::kI16: return &storeAs<int16_t, int32_t>;
+        case NumericKind::kI32: return &storeAs<int32_t>;
+        case NumericKind::kI64: return &storeAs<int64_t>;
+        case NumericKind::kU8: return &storeAs<uint8_t, uint32_t>;
+        case NumericKind::kU16: return &storeAs<uint16_t, uint32_t>;
+        case NumericKind::kU32: return &storeAs<uint32_t>;
+        case NumericKind::kU64: return &storeAs<uint64_t>;
+        case NumericKind::kSGL: return &storeAs<float>;
+        case NumericKind::kDBL: return &storeAs<double>;
+        case NumericKind::kBool: return &storeBool;
+        default: return nullptr;
+    }
 }
 
 }  // namespace
@@ -143,48 +179,45 @@ int32_t VAVRef::beginRun(bool engineCanRun, bool skipPreCall) {
 
 int32_t VAVRef::GetVAVInputDatePtr(uint32_t connector, void** data, TypeDescriptor* type) {
     if (const int32_t code = check(prepared_ && (data != nullptr || type != nullptr))) return code;
-
-    // The engine does not say how many slots there are, and a connector comes from a descriptor,
-    // whose checksum does not cover its connector numbers: only a type from the engine vouches
-    // for the connector before its slot is touched. No pane reaches past connector 255.
-    if (connector > kLastConnector) return errors::kBadArgument;
-    const TypeDescriptor terminalType = cint().GetTerminalType(connTypeHandle_, connector);
+    const TypeDescriptor terminalType = typeOf(connector);
     if (terminalType == nullptr) return errors::kBadArgument;
 
-    if (data != nullptr) {
-        TerminalSlot& slot = terminals_[connector];
-        store<uint32_t>(0, &slot.flag);
-        *data = slot.dataPtr;
-    }
+    if (data != nullptr) *data = dataOf(connector);
     if (type != nullptr) *type = terminalType;
     return errors::kNone;
 }
 
 int32_t VAVRef::SetTerminalFromDouble(uint32_t connector, double value) {
-    void* data = nullptr;
-    TypeDescriptor type = nullptr;
-    if (const int32_t code = GetVAVInputDatePtr(connector, &data, &type)) return code;
-    return StoreDouble(value, data, type);
+    if (const int32_t code = check(prepared_)) return code;
+    const TypeDescriptor type = typeOf(connector);
+    if (type == nullptr) return errors::kBadArgument;
+
+    // A terminal of a kind that takes no double keeps its slot as it was.
+    const Store storeInto = storeFor(cint().GetNumericKind(type));
+    if (storeInto == nullptr) return errors::kBadArgument;
+    void* const place = dataOf(connector);
+    return place != nullptr ? storeInto(value, place) : errors::kBadArgument;
 }
 
 int32_t VAVRef::StoreDouble(double value, void* data, TypeDescriptor type) const {
     if (status() != errors::kNone) return status();
     if (data == nullptr) return errors::kBadArgument;
+    const Store storeInto = storeFor(cint().GetNumericKind(type));
+    return storeInto != nullptr ? storeInto(value, data) : errors::kBadArgument;
+}
 
-    switch (cint().GetNumericKind(type)) {
-        case NumericKind::kI8: return store<int8_t>(saturate<int32_t>(value), data);
-        case NumericKind::kI16: return store<int16_t>(saturate<int32_t>(value), data);
-        case NumericKind::kI32: return store<int32_t>(saturate<int32_t>(value), data);
-        case NumericKind::kI64: return store<int64_t>(saturate<int64_t>(value), data);
-        case NumericKind::kU8: return store<uint8_t>(saturate<uint32_t>(value), data);
-        case NumericKind::kU16: return store<uint16_t>(saturate<uint32_t>(value), data);
-        case NumericKind::kU32: return store<uint32_t>(saturate<uint32_t>(value), data);
-        case NumericKind::kU64: return store<uint64_t>(saturate<uint64_t>(value), data);
-        case NumericKind::kSGL: return store<float>(value, data);
-        case NumericKind::kDBL: return store<double>(value, data);
-        case NumericKind::kBool: return store<uint8_t>(value != 0.0, data);
-        default: return errors::kBadArgument;
-    }
+TypeDescriptor VAVRef::typeOf(uint32_t connector) const {
+    // The engine does not say how many slots there are, and a connector comes from a descriptor,
+    // whose checksum does not cover its connector numbers: only a type from the engine vouches
+    // for the connector before its slot is touched. No pane reaches past connector 255.
+    if (connector > kLastConnector) return nullptr;
+    return cint().GetTerminalType(connTypeHandle_, connector);
+}
+
+void* VAVRef::dataOf(uint32_t connector) {
+    TerminalSlot& slot = terminals_[connector];
+    store<uint32_t>(0, &slot.flag);
+    return slot.dataPtr;
 }
 
 }  // namespace ws::bridge

@@ -39,7 +39,8 @@ public:
         return GetVAVInputDatePtr(connector, data, type);
     }
 
-    /// May be called while another thread runs the VAV.
+    /// May be called while another thread runs the VAV. A terminal of a kind that takes no double
+    /// gives 1 with its slot untouched.
     int32_t SetTerminalFromDouble(uint32_t connector, double value);
 
     /// Integers are cut toward zero and saturate at 32 or 64 bits, with 0 for a NaN; the narrower
@@ -51,6 +52,12 @@ private:
     int32_t reopen(Refnum original, const char* name, uint32_t options, bool prepare);
     int32_t beginRun(bool engineCanRun, bool skipPreCall);
     bool hasTerminals() const { return terminals_ != nullptr && connTypeHandle_ != nullptr; }
+
+    /// The engine's type of a connector of the prepared VAV; null for a connector that it lacks.
+    TypeDescriptor typeOf(uint32_t connector) const;
+
+    /// Hands out the data of a connector whose type the engine gave, clearing its slot's flag.
+    void* dataOf(uint32_t connector);
 
     const AppRef& app_;
     TerminalSlot* terminals_ = nullptr;  // the engine's

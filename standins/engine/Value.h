@@ -1,5 +1,6 @@
 #pragma once
 
+#include <concepts>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -20,12 +21,12 @@ namespace kzengine {
 using ws::bridge::TypeCode;
 
 // The codes of the types that are not numbers.
-inline constexpr TypeCode kStringCode{100};
-inline constexpr TypeCode kPathCode{101};
-inline constexpr TypeCode kTimestampCode{102};
-inline constexpr TypeCode kObjectCode{103};
-inline constexpr TypeCode kClusterCode{104};
-inline constexpr TypeCode kArrayCode{105};
+inline constexpr TypeCode kStringCode = TypeCode::kString;
+inline constexpr TypeCode kPathCode = TypeCode::kPath;
+inline constexpr TypeCode kTimestampCode = TypeCode::kTimestamp;
+inline constexpr TypeCode kObjectCode = TypeCode::kObject;
+inline constexpr TypeCode kClusterCode = TypeCode::kCluster;
+inline constexpr TypeCode kArrayCode = TypeCode::kArray;
 inline constexpr TypeCode kWrappedCode{106};
 
 struct Timestamp {
@@ -65,6 +66,15 @@ struct KZENGINE_API Type : ws::bridge::TypeHeader {
     }
     /// Sixteen bytes of a numeric kind that the runtime cannot store a double in.
     static Type otherNumber();
+    /// The values of an enumeration, as many bytes as an unsigned T, which no double is stored in.
+    /// A ZEL reaches them through raw<T>().
+    template <std::unsigned_integral T>
+    requires(sizeof(T) <= sizeof(uint32_t)) static Type enumeration() {
+        constexpr TypeCode kCode = sizeof(T) == 1   ? TypeCode::kEnumU8
+                                   : sizeof(T) == 2 ? TypeCode::kEnumU16
+                                                    : TypeCode::kEnumU32;
+        return {kCode, sizeof(T)};
+    }
     static Type string();
     static Type path();
     /// An object of a class. Its state is a text.

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/Control.h"
+#include "engine/Misuses.h"
 #include "web_server/Host.h"
 #include "web_server/HttpServer.h"
 #include "web_server/Options.h"
@@ -19,7 +19,6 @@ namespace wshost {
 namespace {
 
 constexpr int kUsageError = 2;
-constexpr int kEngineMisused = 3;
 
 /// Points the runtime at the stand-ins in the lib/ beside this program's bin/, in a build tree or
 /// an install, unless it is told of others.
@@ -61,28 +60,17 @@ void serve(const Options& options) {
     host.stopServices();
 }
 
-/// Prints, a line each, what the stand-in engine was asked that a correct caller never asks. The
-/// engine libraries that the runtime loads all keep their misuses in the one engine library that
-/// this program links, so the list covers every engine that served. Returns whether there was any.
-bool reportMisuses() {
-    const std::vector<std::string> misuses = kzengine::misuses();
-    for (const std::string& misuse : misuses) {
-        std::fprintf(stderr, "wshost: the engine was misused: %s\n", misuse.c_str());
-    }
-    return !misuses.empty();
-}
-
 /// Serves until a stop signal. Only a stop without misuses is a clean one; the misuses of a start
-/// that failed are reported too.
+/// that failed are reported too. Either is reported once the runtime is released.
 int run(const Options& options) {
     try {
         findStandIns(options.trace);
         serve(options);
     } catch (const std::exception& error) {
         std::fprintf(stderr, "wshost: %s\n", error.what());
-        return reportMisuses() ? kEngineMisused : EXIT_FAILURE;
+        return kzengine::reportMisuses("wshost") ? kzengine::kMisusedExitStatus : EXIT_FAILURE;
     }
-    if (reportMisuses()) return kEngineMisused;
+    if (kzengine::reportMisuses("wshost")) return kzengine::kMisusedExitStatus;
     std::puts("Stopped.");
     return EXIT_SUCCESS;
 }

@@ -65,17 +65,22 @@ TEST(Examples, ConsoleHostAnswersBothExamplesWithoutHttp) {
     EXPECT_EQ(host.output(), answers);
 }
 
-// Every test of the host relies on this to see a misuse made while a request was served.
+// Every test of the host relies on this to see a misuse made while a request was served, a handle
+// that it left live or one that it freed twice.
 TEST(Examples, ConsoleHostReportsEachMisuseOfTheEngineWhenItStops) {
     constexpr int kEngineMisused = 3;
     const TempDirectory files;
     Process host = runConsoleHost(
-        files.write("requests", "GET /Misuser/stray\nGET /Misuser/stray\n"), {MISUSER});
+        files.write(
+            "requests",
+            "GET /Misuser/stray\nGET /Misuser/stray\nGET /Misuser/twice\nGET /Misuser/leak\n"),
+        {MISUSER});
     EXPECT_EQ(host.wait(), kEngineMisused);
-    const std::string misuse =
-        "consolehost: the engine was misused: a ZEL asked for a terminal that it does not have\n";
-    EXPECT_THAT(host.output(), EndsWith('\n' + misuse + misuse));
-    EXPECT_THAT(host.output(), Not(HasSubstr(misuse + misuse + misuse)));
+    const std::string misuse = "consolehost: the engine was misused: ";
+    const std::string stray = misuse + "a ZEL asked for a terminal that it does not have\n";
+    EXPECT_THAT(host.output(), EndsWith("\n200 {\"out\":0}\n200 {\"out\":0}\n" + stray + stray +
+                                        misuse + "uses of handles that were not live: 1\n" +
+                                        misuse + "handles left live: 1\n"));
 }
 
 // A length comes from the service unchecked, so the handler must not take a negative one as a size.

@@ -231,36 +231,40 @@ TEST(Examples, SensorsRunsItsZELsAndShutsDownInOrder) {
                       Not(HasSubstr("| ridor | ServiceManager |"))));
 }
 
-/// A copy of Sensors whose descriptor gives one terminal of Scale another connector number.
-fs::path sensorsWithConnector(const TempDirectory& directory, const std::string& terminal,
-                              const std::string& connector) {
+/// A copy of Sensors whose descriptor gives one key of a terminal of Scale another value.
+fs::path sensorsWith(const TempDirectory& directory, const std::string& terminal,
+                     const std::string& key, const std::string& value) {
     fs::copy(kSensors, directory / "Sensors", fs::copy_options::recursive);
     std::string descriptor = directory.read("Sensors/WebService.ini");
-    const std::string key = "ConnPaneNum = ";
+    const std::string assignment = key + " = ";
     const size_t section = descriptor.find("[Scale_" + terminal + "]\n");
-    const size_t at = section == std::string::npos ? section : descriptor.find(key, section);
-    if (at == std::string::npos) throw std::runtime_error("Sensors has no terminal " + terminal);
-    const size_t number = at + key.size();
-    descriptor.replace(number, descriptor.find('\n', number) - number, connector);
+    const size_t at = section == std::string::npos ? section : descriptor.find(assignment, section);
+    if (at == std::string::npos) throw std::runtime_error("Sensors has no " + terminal + ' ' + key);
+    const size_t start = at + assignment.size();
+    descriptor.replace(start, descriptor.find('\n', start) - start, value);
     directory.write("Sensors/WebService.ini", descriptor);
     return directory / "Sensors";
 }
 
-// The checksum of a ZEL's pane does not cover the connector numbers that the descriptor gives.
-TEST(Examples, SensorsWithAConnectorThatItsZELLacksAnswersAndServesOn) {
+// The checksum of a ZEL's pane covers neither the connector numbers nor the types that the
+// descriptor gives its terminals.
+TEST(Examples, SensorsWhoseDescriptorDisagreesWithItsZELAnswersAndServesOn) {
     const std::string failed = "The service failed with status -67011.\n";
-    const std::string refused =
-        "CopyParamDataToTerminal_ copy data to terminal failed; type=[14] connPaneNum=[";
+    const std::string refused = "CopyParamDataToTerminal_ copy data to terminal failed; type=[";
     const struct {
         const char* terminal;
-        const char* connector;
+        const char* key;
+        const char* value;
         int status;
         std::string body;
         Matcher<std::string> log;
     } cases[] = {
-        {"value", "3", 500, failed, HasSubstr(refused + "3]")},
-        {"value", "5", 500, failed, HasSubstr(refused + "5]")},
-        {"product", "9", 200, R"({"product":null})", Not(HasSubstr("| ERROR |"))},
+        {"value", "ConnPaneNum", "3", 500, failed, HasSubstr(refused + "14] connPaneNum=[3]")},
+        {"value", "ConnPaneNum", "5", 500, failed, HasSubstr(refused + "14] connPaneNum=[5]")},
+        {"product", "ConnPaneNum", "9", 200, R"({"product":null})", Not(HasSubstr("| ERROR |"))},
+        {"value", "KZTypeString", "String", 500, failed, HasSubstr(refused + "1] connPaneNum=[0]")},
+        {"product", "KZTypeString", "String", 200, R"({"product":""})",
+         Not(HasSubstr("| ERROR |"))},
     };
     // The servers run side by side, so that the releases of their contexts overlap.
     std::vector<std::unique_ptr<TempDirectory>> directories;
@@ -268,11 +272,11 @@ TEST(Examples, SensorsWithAConnectorThatItsZELLacksAnswersAndServesOn) {
     for (const auto& c : cases) {
         const auto& directory = directories.emplace_back(std::make_unique<TempDirectory>());
         servers.push_back(std::make_unique<Server>(
-            Arguments{sensorsWithConnector(*directory, c.terminal, c.connector)}));
+            Arguments{sensorsWith(*directory, c.terminal, c.key, c.value)}));
     }
     for (size_t i = 0; i < std::size(cases); ++i) {
         const auto& c = cases[i];
-        SCOPED_TRACE(std::string(c.terminal) + " on " + c.connector);
+        SCOPED_TRACE(std::string(c.terminal) + ' ' + c.key + " = " + c.value);
         expect(*servers[i], {{"/Sensors/scale/2/3", {}, c.status, c.body},
                              {"/Sensors/scale/2/3", {}, c.status, c.body},
                              {"/Sensors/greet", {}, 200, "Hello, stranger!\n"}});
@@ -308,15 +312,20 @@ TEST(Wshost, ExplainsWhyItDoesNotServe) {
     }
 }
 
-// Every test that stops wshost relies on this to see a misuse made while a request was served.
+// Every test that stops wshost relies on this to see a misuse made while a request was served,
+// a handle that it left live or one that it freed twice.
 TEST(Wshost, ReportsEachMisuseOfTheEngineWhenItStops) {
     constexpr int kEngineMisused = 3;
-    const std::string misuse =
-        "wshost: the engine was misused: a ZEL asked for a terminal that it does not have\n";
+    const std::string misuse = "wshost: the engine was misused: ";
+    const std::string stray = misuse + "a ZEL asked for a terminal that it does not have\n";
     Server server({MISUSER});
-    expect(server, {{"/Misuser/stray", {}, 500}, {"/Misuser/stray", {}, 500}});
+    expect(server, {{"/Misuser/stray", {}, 500},
+                    {"/Misuser/stray", {}, 500},
+                    {"/Misuser/twice", {}, 200, R"({"out":0})"},
+                    {"/Misuser/leak", {}, 200, R"({"out":0})"}});
     EXPECT_THAT(server.stop(SIGTERM, kEngineMisused),
-                AllOf(HasSubstr('\n' + misuse + misuse), Not(HasSubstr(misuse + misuse + misuse))));
+                EndsWith('\n' + stray + stray + misuse + "uses of handles that were not live: 1\n" +
+                         misuse + "handles left live: 1\n"));
 }
 
 TEST(Wshost, ClientsThatStallInTheirHeadsNeitherHoldUpOthersNorStay) {

@@ -1,3 +1,5 @@
+#include <algorithm>
+#include <cstring>
 #include <functional>
 #include <limits>
 #include <map>
@@ -30,6 +32,7 @@ using namespace std::string_literals;
 using kzengine::Call;
 using kzengine::Value;
 using testing::Contains;
+using testing::Each;
 using testing::ElementsAre;
 using testing::HasSubstr;
 using testing::IsEmpty;
@@ -273,19 +276,102 @@ TEST_F(KZUtilsNumberTest, ANumberTakesTheTerminalsOwnKind) {
     EXPECT_TRUE(arrival<bool>(Type::Bool, int8_t{2}));
 }
 
-TEST_F(KZUtilsTest, OnlySmallUnsignedInputsFallBackToTheirRawBits) {
-    const Value terminal = terminalOf(EngineType::otherNumber());
-    const auto bitsAfter = [&](const Parameter& parameter, int32_t code) {
-        terminal.raw<uint64_t>() = UINT64_MAX;
-        EXPECT_EQ(write(parameter), code);
-        return terminal.raw<uint64_t>();
+TEST_F(KZUtilsTest, OnlyAPlainNumberOfTheirWidthTakesTheRawBitsOfSmallUnsignedInputs) {
+    const struct {
+        EngineType type;
+        Parameter parameter;
+        int32_t code;
+        uint64_t bits;  // of the terminal's first bytes, all ones before the write
+    } cases[] = {
+        {EngineType::enumeration<uint8_t>(), scalar(Type::U8, uint8_t{0x12}), 0, 0x12},
+        {EngineType::enumeration<uint16_t>(), scalar(Type::U16, uint16_t{0x1234}), 0, 0x1234},
+        {EngineType::enumeration<uint32_t>(), scalar(Type::U32, 0x12345678U), 0, 0x12345678},
+        {EngineType::enumeration<uint16_t>(), scalar(Type::U8, uint8_t{1}), codes::kValueRefused,
+         0xFFFF},
+        {EngineType::enumeration<uint8_t>(), scalar(Type::U32, 1U), codes::kValueRefused, 0xFF},
+        {EngineType::enumeration<uint16_t>(), scalar(Type::I16, int16_t{1}), codes::kValueRefused,
+         0xFFFF},
+        {EngineType::enumeration<uint32_t>(), scalar(Type::U64, uint64_t{1}), codes::kValueRefused,
+         0xFFFFFFFF},
+        {EngineType::otherNumber(), scalar(Type::U16, uint16_t{1}), codes::kValueRefused,
+         UINT64_MAX},
     };
-    EXPECT_EQ(bitsAfter(scalar(Type::U8, uint8_t{0x12}), 0), 0xFFFFFFFFFFFFFF12);
-    EXPECT_EQ(bitsAfter(scalar(Type::U16, uint16_t{0x1234}), 0), 0xFFFFFFFFFFFF1234);
-    EXPECT_EQ(bitsAfter(scalar(Type::U32, uint32_t{0x12345678}), 0), 0xFFFFFFFF12345678);
-    EXPECT_THAT(trace.errors(), IsEmpty());
-    EXPECT_EQ(bitsAfter(scalar(Type::I16, int16_t{1}), codes::kValueRefused), UINT64_MAX);
-    EXPECT_EQ(bitsAfter(scalar(Type::U64, uint64_t{1}), codes::kValueRefused), UINT64_MAX);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(show(*c.parameter) + " into a type of code " +
+                     std::to_string(static_cast<int>(c.type.code)));
+        const Value terminal = terminalOf(c.type);
+        const size_t width = std::min<size_t>(c.type.size, sizeof(uint64_t));
+        std::memset(terminal.data(), 0xFF, c.type.size);
+        EXPECT_EQ(write(c.parameter), c.code);
+        uint64_t bits = 0;
+        std::memcpy(&bits, terminal.data(), width);
+        EXPECT_EQ(bits, c.bits);
+    }
+    EXPECT_THAT(trace.errors(),
+                Each(HasSubstr("CopyParamDataToTerminal_ copy data to terminal failed")));
+    EXPECT_EQ(trace.errors().size(), 5U);
+}
+
+/// What a terminal holds: the bytes of its value, and the text behind a handle.
+std::string contentOf(const Value& terminal) {
+    std::string content(static_cast<const char*>(terminal.data()), terminal.type().size);
+    const kzengine::TypeCode code = terminal.type().code;
+    if (code == kzengine::kStringCode || code == kzengine::kPathCode) content += terminal.text();
+    return content;
+}
+
+// Data of another type is laid out otherwise: a text written into a double, or the bits of a
+// number into a handle, would break what the engine frees and reads later.
+TEST_F(KZUtilsTest, AnInputOfAnotherKindThanItsTerminalLeavesTheSlotAsItWas) {
+    terminalOf(EngineType::object()).set("state");
+    const Parameter object = unset(Type::Class);
+    ASSERT_EQ(read(*object), 0);
+    ASSERT_TRUE(object->IsValueSet());
+
+    const auto path = [] {
+        Parameter parameter = unset(Type::Path);
+        static_cast<KZStringParameter&>(*parameter).SetValue(L"/x");
+        return parameter;
+    };
+    const auto textIn = [](Value v) { v.set("old"); };
+    const auto number = [](Value v) { v.set(2.5); };
+    const struct {
+        EngineType type;
+        std::function<void(Value)> fill;
+        Parameter parameter;
+    } cases[] = {
+        {of<double>(), number, text(L"2")},
+        {of<double>(), number, path()},
+        {EngineType::string(), textIn, path()},
+        {EngineType::path(), textIn, text(L"x")},
+        {EngineType::object(), [](Value v) { v.set("other"); }, text(L"x")},
+        {EngineType::array(of<uint8_t>()), [](Value v) { v.setElements<uint8_t>({1}); },
+         text(L"x")},
+        {EngineType::string(), textIn, scalar(Type::U8, uint8_t{7})},
+        {EngineType::string(), textIn, scalar(Type::U16, uint16_t{7})},
+        {EngineType::string(), textIn, scalar(Type::U32, 7U)},
+        {EngineType::string(), textIn, scalar(Type::I64, int64_t{7})},
+        {EngineType::string(), textIn, scalar(Type::DBL, 7.0)},
+        {EngineType::cluster({of<uint32_t>()}), [](Value v) { v[0].set(5U); },
+         scalar(Type::U32, 7U)},
+        {EngineType::array(of<uint32_t>()), [](Value v) { v.setElements<uint32_t>({5}); },
+         scalar(Type::U32, 7U)},
+        {EngineType::string(), textIn, nullptr},  // the object
+        {of<double>(), number, nullptr},
+    };
+    for (const auto& c : cases) {
+        const Parameter& parameter = c.parameter != nullptr ? c.parameter : object;
+        SCOPED_TRACE(std::to_string(static_cast<int>(parameter->type())) + " into a type of code " +
+                     std::to_string(static_cast<int>(c.type.code)));
+        const Value terminal = terminalOf(c.type);
+        c.fill(terminal);
+        const std::string before = contentOf(terminal);
+        firstSlot().flag = 1;
+        EXPECT_EQ(write(parameter), codes::kValueRefused);
+        EXPECT_EQ(contentOf(terminal), before);
+        EXPECT_EQ(firstSlot().flag, 1U);
+    }
+    EXPECT_EQ(kzengine::callsOf(entries::kPrepareClassInput), 0U);
 }
 
 TEST_F(KZUtilsTest, AnInputWithoutTerminalDataIsRefused) {
@@ -340,7 +426,7 @@ TEST_F(KZUtilsTest, TextsReplaceWhatTheTerminalHeldAndComeBackWhole) {
         EXPECT_EQ(read(output), 0);
         EXPECT_EQ(output.value().view(), wide.view());
 
-        kzengine::failNthCall(2);  // the first asks for the terminal's type
+        kzengine::failNthCall(3);  // the first two ask for the terminal's type
         EXPECT_EQ(write(input), codes::kValueRefused);
     }
 }
@@ -463,6 +549,53 @@ TEST_F(KZUtilsTest, EveryKindOfOutputIsDecoded) {
     }
 }
 
+// The shape of the data is the engine's: a scalar is read bit for bit, so it needs a plain number
+// of its own width, and a text or a composite needs the engine's own kind of it.
+TEST_F(KZUtilsTest, AnOutputOfAnotherKindThanItsTerminalStaysAsItWas) {
+    const auto number = [](Value v) { v.set(2.5); };
+    const auto textIn = [](Value v) { v.set("abc"); };
+    const struct {
+        EngineType type;
+        std::function<void(Value)> fill;
+        Parameter parameter;
+        const char* expected;
+        bool taken = false;
+    } cases[] = {
+        {of<double>(), number, text(L"earlier"), "earlier"},
+        {of<double>(), number, unset(Type::Path), "-"},
+        {of<double>(), number, unset(Type::Class), "-"},
+        {of<double>(), number, unset(Type::Bool), "-"},
+        {EngineType::string(), textIn, scalar(Type::DBL, 1.5), "1.5"},
+        {EngineType::string(), textIn, unset(Type::Timestamp), "-"},
+        {EngineType::string(), textIn, unfilledArray(1, unset(Type::U8)), "-"},
+        {EngineType::string(), textIn, cluster(unset(Type::U8)), "{-}"},
+        {EngineType::path(), textIn, text(L"earlier"), "earlier"},
+        {EngineType::object(), [](Value v) { v.set("state"); }, unset(Type::String), "-"},
+        {of<uint8_t>(), [](Value v) { v.set(uint8_t{9}); }, unset(Type::DBL), "-"},
+        {of<int16_t>(), [](Value v) { v.set(int16_t{-9}); }, unset(Type::I32), "-"},
+        {EngineType::otherNumber(), [](Value) {}, unset(Type::U8), "-"},
+        {EngineType::array(of<double>()), [](Value v) { v.setElements<double>({1}); },
+         unset(Type::String), "-"},
+        {EngineType::cluster({of<double>()}), [](Value v) { v[0].set(1.0); },
+         std::make_unique<KZAnalogWaveformParameter>(Type::DBL), "-"},
+        {EngineType::analogWaveform(of<double>()), [](Value) {},
+         cluster(unset(Type::U8), unset(Type::DBL), unset(Type::U8), unset(Type::U8)), "{- - - -}"},
+        // Of the same kind and width
+        {EngineType::enumeration<uint16_t>(), [](Value v) { v.raw<uint16_t>() = 300; },
+         unset(Type::U16), "300", true},
+        {of<uint32_t>(), [](Value v) { v.set(UINT32_MAX); }, unset(Type::I32), "-1", true},
+        {of<uint8_t>(), [](Value v) { v.set(uint8_t{2}); }, unset(Type::Bool), "1", true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::to_string(static_cast<int>(c.parameter->type())) +
+                     " from a type of code " + std::to_string(static_cast<int>(c.type.code)));
+        c.fill(terminalOf(c.type));
+        firstSlot().flag = 1;
+        EXPECT_EQ(decoded(*c.parameter), c.expected);
+        EXPECT_EQ(firstSlot().flag, c.taken ? 0U : 1U);
+    }
+}
+
 TEST_F(KZUtilsTest, NestedDataIsDecodedOnOldAndNewTables) {
     const Value rows = terminalOf(EngineType::array(EngineType::cluster(
         {of<uint8_t>(), of<int64_t>(), EngineType::array(of<int32_t>()), EngineType::string()})));
@@ -518,7 +651,7 @@ TEST_F(KZUtilsTest, ADefaultLongerThanTheResultDoesNotReachTheClient) {
 }
 
 TEST_F(KZUtilsTest, ImpossibleArraySizesAreRefused) {
-    terminalOf(EngineType::array(of<int32_t>(), 3));
+    const Value terminal = terminalOf(EngineType::array(of<int32_t>(), 3));
     struct {
         int32_t sizes[3];
         int32_t code;
@@ -535,8 +668,8 @@ TEST_F(KZUtilsTest, ImpossibleArraySizesAreRefused) {
         void* block = each.sizes;
         void* handle = &block;
         auto status = StatusChain::cleared();
-        _FillParamValueFromKZ(array.get(), app.get(), vavRef.get(), &handle, nullptr, false,
-                              status);
+        _FillParamValueFromKZ(array.get(), app.get(), vavRef.get(), &handle, &terminal.type(),
+                              false, status);
         EXPECT_EQ(status.code(), each.code) << each.sizes[0];
         EXPECT_FALSE(array->IsValueSet());
     }
@@ -550,7 +683,8 @@ TEST_F(KZUtilsTest, ALargeArrayTakesOneEngineCallForEachElement) {
         const auto array = unfilledArray(1, unset(Type::I32));
         const size_t callsBefore = kzengine::totalCalls();
         ASSERT_EQ(read(*array), 0);
-        EXPECT_LE(kzengine::totalCalls() - callsBefore, size_t{kCount} + 1);
+        // Two more find the terminal: its type, and then its data.
+        EXPECT_LE(kzengine::totalCalls() - callsBefore, size_t{kCount} + 2);
         ASSERT_EQ(array->elementCount(), kCount);
         EXPECT_EQ(show(*array->elements().back()), "100000");
     }
@@ -577,6 +711,8 @@ TEST_F(KZUtilsTest, WhatTheEngineCannotGiveLeavesTheParameterAndTheStatusAlone) 
 TEST_F(KZUtilsTest, AParameterThatDoesNotFitTheDataIsAnError) {
     terminalOf(EngineType::cluster({of<int32_t>()}));
     EXPECT_EQ(read(*cluster(unset(Type::I32), unset(Type::I32))), codes::kBadEngineData);
+    EXPECT_EQ(read(*cluster(unset(Type::String))), codes::kBadEngineData);
+    EXPECT_EQ(read(*cluster(unset(Type::I64))), codes::kBadEngineData);
     EXPECT_EQ(read(*cluster(unset(Type::Unsupported))), codes::kUnsupportedType);
 }
 
