@@ -72,10 +72,11 @@ std::string createUniqueTemporary(std::string_view target) {
     return path;
 }
 
-/// Never the target's own path.
+/// Never the target's own path. A name in the working directory keeps its extension.
 std::string derivedTemporary(std::string_view target) {
     const size_t dot = target.find_last_of("./");
     const bool replaceExtension = dot != std::string_view::npos && target[dot] == '.' &&
+                                  target.find('/') < dot &&
                                   target.substr(dot + 1) != kTemporaryExtension;
     if (replaceExtension) target = target.substr(0, dot);
     return std::string(target).append(".").append(kTemporaryExtension);

@@ -117,15 +117,18 @@ TEST(IniWriting, ALateNullSectionDoesNotJoinTheOneBeforeIt) {
 TEST(IniWriting, ANullSectionReadsBackUnderTheHandlesOwnFlags) {
     const struct {
         uint32_t readFlags;
+        bool empty;
         const char* text;
     } cases[] = {
-        {kDefaultReadFlags, "[(null)]\nk = v\n\n[S]\nk = 1\n\n"},
-        {kRelaxedSyntax, "k = v\n\n[S]\nk = 1\n\n"},
+        {kDefaultReadFlags, false, "[(null)]\nk = v\n\n[S]\nk = 1\n\n"},
+        {kRelaxedSyntax, false, "k = v\n\n[S]\nk = 1\n\n"},
+        {kRelaxedSyntax, true, "[(null)]\n\n[S]\nk = 1\n\n"},
     };
     for (const auto& c : cases) {
         const IniFilePtr ini = create();
         IniFile_SetReadFlags(ini.get(), c.readFlags);
         IniFile_PutRawString(ini.get(), kNullSection, "k", "v", 0);
+        if (c.empty) IniFile_RemoveItem(ini.get(), kNullSection, "k");
         IniFile_PutRawString(ini.get(), "S", "k", "1", 0);
         EXPECT_EQ(written(ini), c.text);
         EXPECT_EQ(describe(parse(c.text, c.readFlags)), describe(ini));
@@ -321,13 +324,23 @@ TEST_F(IniSaving, ReplacesTheFileAndKeepsItsModeAndOwner) {
 }
 
 TEST_F(IniSaving, DerivesTheTemporaryNameFromTheTarget) {
-    const std::pair<const char*, const char*> cases[] = {
-        {"a.ini", "a.TMP"}, {"b", "b.TMP"}, {"c.TMP", "c.TMP.TMP"}, {"d.d/e", "d.d/e.TMP"}};
-    for (const auto& [name, temporary] : cases) {
+    const struct {
+        const char* name;
+        const char* temporary;
+        bool inWorkingDirectory;
+    } cases[] = {{"a.ini", "a.TMP", false},     {"b", "b.TMP", false},
+                 {"c.TMP", "c.TMP.TMP", false}, {"d.d/e", "d.d/e.TMP", false},
+                 {"g.ini", "g.ini.TMP", true},  {"h", "h.TMP", true},
+                 {"i.TMP", "i.TMP.TMP", true},  {"j.k/l.ini", "j.k/l.TMP", true}};
+    const fs::path home = fs::current_path();
+    const zud::ScopeExit goHome([&] { fs::current_path(home); });
+    fs::current_path(directory.path());
+    for (const auto& [name, temporary, inWorkingDirectory] : cases) {
+        const fs::path path = inWorkingDirectory ? fs::path(name) : directory / name;
         fs::create_directories(directory / temporary);  // in the way
-        EXPECT_EQ(saveTo(directory / name, kSafeSave), -5004) << name;
+        EXPECT_EQ(saveTo(path, kSafeSave), -5004) << name;
         EXPECT_TRUE(fs::remove(directory / temporary));
-        EXPECT_EQ(saveTo(directory / name, kSafeSave), 0);
+        EXPECT_EQ(saveTo(path, kSafeSave), 0) << name;
         EXPECT_EQ(directory.read(name), kNew);
     }
 }
