@@ -9,6 +9,7 @@
 #include "ini/IniModel.h"
 #include "zud/FilePtr.h"
 #include "zud/ScopeExit.h"
+#include "zud/osdep/RegularFile.h"
 
 namespace ox::ini {
 namespace {
@@ -113,7 +114,7 @@ int32_t saveInPlace(const IniFile& ini, const char* target) {
 
 int32_t IniFile_Read(IniFile* ini, const char* path) noexcept {
     if (path == nullptr) return kNoSuchFile;
-    const FilePtr stream(std::fopen(path, "rbe"));
+    const FilePtr stream = zud::osdep::openRegularFileStream(path);
     if (!stream) {
         const int32_t failure = openFailure(kCannotOpenForReading);
         return IniFile_FileExists(path) != 0 ? failure : kNoSuchFile;

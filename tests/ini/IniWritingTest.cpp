@@ -13,6 +13,7 @@
 #include "ini/ReleaseAssert.h"
 #include "support/FailingNew.h"
 #include "support/FullDisk.h"
+#include "support/NotAFile.h"
 #include "support/TempDirectory.h"
 #include "zud/ScopeExit.h"
 
@@ -430,6 +431,18 @@ TEST(IniConfigFile, AnswersOnlyWithValidValues) {
     EXPECT_EQ((keys[0] + keys[1]).view(), "zd");
 }
 
+TEST(IniConfigFile, WhatIsNoRegularFileLeavesEveryAnswerToTheDefaults) {
+    const test::TempDirectory directory;
+    for (const test::NotAFile kind : test::kNotFiles) {
+        SCOPED_TRACE(test::nameOf(kind));
+        test::place(kind, directory / "c");
+        const IniConfigFile config((directory / "c").c_str(), "s");
+        EXPECT_FALSE(config.loaded());
+        bool flag = false;
+        EXPECT_FALSE(config.getBool("s", "k", flag));
+    }
+}
+
 TEST(IniConfigFile, ChangesLastOnlyOnceSaved) {
     const test::TempDirectory directory;
     IniConfigFile config((directory / "sub/c").c_str(), "s");
@@ -488,7 +501,8 @@ TEST(IniConfigFile, AFileThatIsThereButUnreadIsNeverSavedOver) {
         close(pipeEnds[0]);
         close(pipeEnds[1]);
     });
-    // Each read takes all that is in the pipe, so each needs a text of its own.
+    // A read that took the pipe for a file would take all that is in it, so each has a text of
+    // its own.
     const auto feedPipe = [&] {
         constexpr std::string_view kText = "[s]\nk=1\n";
         ASSERT_EQ(::write(pipeEnds[1], kText.data(), kText.size()), std::ssize(kText));
@@ -498,10 +512,9 @@ TEST(IniConfigFile, AFileThatIsThereButUnreadIsNeverSavedOver) {
         const char* kind;
         fs::path path;
         int32_t failure;
-    } cases[] = {
-        {"UTF-16", directory.write("16", "\xFF\xFE[\0s\0]\0"sv), kUnsupportedEncoding},
-        {"UTF-32", directory.write("32", "\0\0\xFE\xFF\0\0\0["sv), kUnsupportedEncoding},
-        {"unpositionable", "/proc/self/fd/" + std::to_string(pipeEnds[0]), kCannotPosition}};
+    } cases[] = {{"UTF-16", directory.write("16", "\xFF\xFE[\0s\0]\0"sv), kUnsupportedEncoding},
+                 {"UTF-32", directory.write("32", "\0\0\xFE\xFF\0\0\0["sv), kUnsupportedEncoding},
+                 {"a pipe", "/proc/self/fd/" + std::to_string(pipeEnds[0]), kCannotOpenForReading}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.kind);
         const IniFilePtr ini = create();

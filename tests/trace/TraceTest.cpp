@@ -6,6 +6,7 @@
 
 #include <gmock/gmock.h>
 
+#include "support/NotAFile.h"
 #include "support/TraceCapture.h"
 #include "trace/LoggingBlock.h"
 #include "trace/Trace.h"
@@ -105,6 +106,16 @@ TEST_F(Trace, ReadsTheConfigurationLineByLine) {
     testing::internal::CaptureStdout();
     MyTraceLogger("ridor", false).dumpTags();
     EXPECT_EQ(testing::internal::GetCapturedStdout(), "   2) no  : A\n  11) yes : B\n");
+}
+
+TEST_F(Trace, AConfigurationThatIsNoRegularFileSwitchesNoTagOn) {
+    for (const test::NotAFile kind : test::kNotFiles) {
+        SCOPED_TRACE(test::nameOf(kind));
+        test::place(kind, capture.directory() / "ridor.cfg");
+        start();
+        EXPECT_TRUE(channel.writesErrors());
+        EXPECT_FALSE(channel.isEnabled(0));
+    }
 }
 
 TEST_F(Trace, ThreadsMayWriteWhileTheLoggerComesAndGoes) {
