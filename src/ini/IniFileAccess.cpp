@@ -9,6 +9,7 @@
 #include "ini/IniModel.h"
 #include "zud/FilePtr.h"
 #include "zud/ScopeExit.h"
+#include "zud/osdep/RegularFile.h"
 
 namespace ox::ini {
 namespace {
@@ -72,10 +73,11 @@ std::string createUniqueTemporary(std::string_view target) {
     return path;
 }
 
-/// Never the target's own path.
+/// Never the target's own path. A name in the working directory keeps its extension.
 std::string derivedTemporary(std::string_view target) {
     const size_t dot = target.find_last_of("./");
     const bool replaceExtension = dot != std::string_view::npos && target[dot] == '.' &&
+                                  target.find('/') < dot &&
                                   target.substr(dot + 1) != kTemporaryExtension;
     if (replaceExtension) target = target.substr(0, dot);
     return std::string(target).append(".").append(kTemporaryExtension);
@@ -112,7 +114,7 @@ int32_t saveInPlace(const IniFile& ini, const char* target) {
 
 int32_t IniFile_Read(IniFile* ini, const char* path) noexcept {
     if (path == nullptr) return kNoSuchFile;
-    const FilePtr stream(std::fopen(path, "rbe"));
+    const FilePtr stream = zud::osdep::openRegularFileStream(path);
     if (!stream) {
         const int32_t failure = openFailure(kCannotOpenForReading);
         return IniFile_FileExists(path) != 0 ? failure : kNoSuchFile;

@@ -54,12 +54,13 @@ private:
         if (wants(kBlankLineMode) && madeInMemory && followsFileSection) writeLine("");
 
         // Items without a header are read only under relaxed syntax, and anywhere but at the top
-        // they would join the section before them.
+        // they would join the section before them. Only its items bring such a section back.
+        const IniList<IniItem>& items = section.items;
         const bool headless = section.name == kNullSection && madeInMemory && previous == nullptr &&
-                              reads(kRelaxedSyntax) && !beginsLikeByteOrderMark(section);
+                              items.count() > 0 && reads(kRelaxedSyntax) &&
+                              !beginsLikeByteOrderMark(section);
         if (!headless) emitHeader(section.name);
 
-        const IniList<IniItem>& items = section.items;
         for (int32_t position = 1; position <= items.count(); ++position) emitItem(items, position);
         if (!wants(kBlankLineMode) || (madeInMemory && section.name != kNullSection)) {
             writeLine("");

@@ -11,6 +11,7 @@
 #include "trace/LoggingBlock.h"
 #include "zud/FilePtr.h"
 #include "zud/osdep/Path.h"
+#include "zud/osdep/RegularFile.h"
 
 namespace ox::traceengine {
 namespace {
@@ -71,7 +72,7 @@ void MyTraceLogger::loadConfiguration() {
     String directory;
     engine_->getConfigDirectory(directory);
     const ANSIString path = osdep::joinPath(ANSIString(directory), name_ + ".cfg");
-    if (const zud::FilePtr file{std::fopen(path.c_str(), "re")}) {
+    if (const zud::FilePtr file = osdep::openRegularFileStream(path.c_str())) {
         char line[kConfigurationLineSize];
         while (std::fgets(line, sizeof line, file.get()) != nullptr) readConfigurationLine(line);
     }

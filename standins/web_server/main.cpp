@@ -1,7 +1,5 @@
 // wshost: a small web server that embeds the runtime, in place of the platform's.
 
-#include <signal.h>
-
 #include <clocale>
 #include <cstdio>
 #include <cstdlib>
@@ -14,6 +12,7 @@
 #include "web_server/Host.h"
 #include "web_server/HttpServer.h"
 #include "web_server/Options.h"
+#include "web_server/StopSignals.h"
 
 namespace wshost {
 namespace {
@@ -33,30 +32,21 @@ void findStandIns(bool trace) {
     if (trace) suggest("OX_TRACE_CONFIG_DIR", libraries / "traceengine");
 }
 
-/// Called before any thread starts, so that all inherit the mask and only sigwait sees these.
-sigset_t blockStopSignals() {
-    sigset_t signals;
-    sigemptyset(&signals);
-    sigaddset(&signals, SIGINT);
-    sigaddset(&signals, SIGTERM);
-    pthread_sigmask(SIG_BLOCK, &signals, nullptr);
-    return signals;
-}
-
 void serve(const Options& options) {
-    const sigset_t stopSignals = blockStopSignals();
+    StopSignals stop;
     Host host(options.apiKey);
-    for (const std::string& directory : options.serviceDirectories) host.add(directory);
+    for (const std::string& directory : options.serviceDirectories) {
+        if (stop.requested()) break;
+        host.add(directory);
+    }
+    if (stop.requested()) return host.stopServices();  // the services loaded before it
     if (host.empty()) throw std::runtime_error("no service could be loaded");
 
     const HttpServer server(options.port, [&](mg_connection* client) { host.answer(client); });
     std::printf("Listening on http://127.0.0.1:%d/\n", server.port());
-
-    int received = 0;
-    sigwait(&stopSignals, &received);
+    stop.waitUntilRequested();
 
     // The services stop first: the server waits for requests, and some end only when told to.
-    std::puts("Shutting down. After a VAV service, releasing the runtime takes 7 seconds.");
     host.stopServices();
 }
 

@@ -2,7 +2,9 @@
 // the action; the query has the arguments.
 
 #include <chrono>
+#include <cstdio>
 #include <fstream>
+#include <limits>
 #include <map>
 #include <sstream>
 #include <stdexcept>
@@ -178,8 +180,15 @@ WSRUNTIME_ENTRY void ProbeRun(ws::shared::IZELInfo* method, uint32_t requestId) 
 
 WSRUNTIME_ENTRY void ProbeInit() {
     if (std::getenv("PROBE_FAILS_TO_START") != nullptr) throw std::runtime_error("probe");
+    // A slow start, which ends once the test has opened this FIFO and closed it again.
+    if (const char* gate = std::getenv("PROBE_STARTS_AFTER")) {
+        std::ifstream(gate).ignore(std::numeric_limits<std::streamsize>::max());
+    }
 }
 
 WSRUNTIME_ENTRY void ProbePause() {}
 WSRUNTIME_ENTRY void ProbeResume() {}
-WSRUNTIME_ENTRY void ProbeFinalize() {}
+
+WSRUNTIME_ENTRY void ProbeFinalize() {
+    if (std::getenv("PROBE_STARTS_AFTER") != nullptr) std::puts("Probe finalized");
+}

@@ -1,7 +1,9 @@
 #include <arpa/inet.h>
+#include <fcntl.h>
 #include <netinet/in.h>
 #include <poll.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -19,6 +21,7 @@
 #include <nlohmann/json.hpp>
 
 #include "end_to_end/Server.h"
+#include "support/NotAFile.h"
 #include "support/TempDirectory.h"
 
 namespace test {
@@ -312,6 +315,19 @@ TEST(Wshost, ExplainsWhyItDoesNotServe) {
     }
 }
 
+TEST(Wshost, ADescriptorThatIsNoRegularFileFailsOnlyItsOwnLoad) {
+    const TempDirectory broken;
+    for (const NotAFile kind : {NotAFile::kFifo, NotAFile::kZeroDevice, NotAFile::kRandomDevice}) {
+        SCOPED_TRACE(nameOf(kind));
+        place(kind, broken / "WebService.ini");
+        Server server({"--trace", broken.path(), kToolbox});
+        expect(server, {{"/Toolbox/add/2/3", {}, 200, R"({"sum":5})"}});
+        EXPECT_THAT(server.stop(),
+                    AllOf(HasSubstr("Error [-5001] parsing WebService.ini"),
+                          HasSubstr("cannot load " + broken.path().string() + ": status -67012")));
+    }
+}
+
 // Every test that stops wshost relies on this to see a misuse made while a request was served,
 // a handle that it left live or one that it freed twice.
 TEST(Wshost, ReportsEachMisuseOfTheEngineWhenItStops) {
@@ -370,6 +386,12 @@ protected:
     }
 
     Server serve(Arguments arguments = {}, Arguments environment = {kKeySetting}) {
+        prepare(arguments, environment);
+        return Server(arguments, environment);
+    }
+
+    /// Adds the service directory, with its descriptor written, and what it needs to run.
+    void prepare(Arguments& arguments, Arguments& environment) {
         directory_.write("WebService.ini",
                          "[Service]\nServiceName = Probe\nServiceType = C_REST\n"
                          "ServiceDllPath = libprobe.so\nVavList = Buffered:Raw:Text:Page\n"
@@ -377,7 +399,6 @@ protected:
                              std::to_string(routes_) + '\n' + serviceKeys_ + '\n' + sections_);
         arguments.push_back(directory_.path());
         environment.push_back("TMPDIR=" + (directory_ / "tmp").string());
-        return Server(arguments, environment);
     }
 
     /// As curl takes the content of a file.
@@ -416,6 +437,40 @@ TEST_F(Probe, ServicesThatFailAreReportedAndTheOthersServed) {
                       HasSubstr("cannot load " + broken.path().string() + ": status -67032"),
                       HasSubstr("cannot load " + kToolbox + ": status -67007"),
                       HasSubstr("| ridor | ServiceManager |")));
+}
+
+TEST_F(Probe, AStopDuringTheLoadsEndsThemAndStopsWhatWasLoaded) {
+    const fs::path gate = directory_ / "gate";
+    ASSERT_EQ(mkfifo(gate.c_str(), 0600), 0);
+    const struct {
+        std::vector<int> signals;
+        int exit;
+    } cases[] = {{{SIGTERM}, 0}, {{SIGINT}, 0}, {{SIGTERM, SIGINT}, 128 + SIGINT}};
+    for (const auto& [signals, exit] : cases) {
+        SCOPED_TRACE(PrintToString(signals));
+        Arguments arguments = {"--port", "0"};
+        Arguments environment = {"PROBE_STARTS_AFTER=" + gate.string()};
+        prepare(arguments, environment);
+        arguments.push_back(kToolbox);
+        Process wshost(Server::command(arguments, environment));
+
+        const int writer = open(gate.c_str(), O_WRONLY | O_CLOEXEC);  // as the start waits
+        ASSERT_GE(writer, 0);
+        wshost.signal(signals.front());
+        EXPECT_TRUE(wshost.waitFor("Shutting down")) << wshost.output();
+        // The first stop waits for the start to end; a second one ends wshost at once.
+        const bool again = signals.size() > 1;
+        if (again) wshost.signal(signals.back());
+        if (!again) close(writer);
+        EXPECT_EQ(wshost.wait(), exit);
+        if (again) close(writer);
+        const auto stopped = exit == 0
+                                 ? Matcher<std::string>(EndsWith("Probe finalized\nStopped.\n"))
+                                 : Matcher<std::string>(Not(HasSubstr("Stopped.")));
+        EXPECT_THAT(wshost.output(),
+                    AllOf(stopped, Not(HasSubstr("Listening")), Not(HasSubstr("Toolbox (")),
+                          Not(ContainsRegex("Sanitizer|runtime error"))));
+    }
 }
 
 TEST_F(Probe, ServiceForOtherServersIsNotServed) {

@@ -8,6 +8,7 @@
 
 #include "ini/IniTestSupport.h"
 #include "support/FailingNew.h"
+#include "support/NotAFile.h"
 #include "support/TempDirectory.h"
 
 namespace ox::ini {
@@ -209,7 +210,7 @@ TEST(IniReading, AFailureBeforeParsingLeavesTheModel) {
     EXPECT_EQ(IniFile_Read(ini.get(), nullptr), -22);
     EXPECT_EQ(IniFile_ReadFile(ini.get(), nullptr), -22);
     EXPECT_EQ(IniFile_Read(ini.get(), (directory / "none").c_str()), -22);
-    EXPECT_EQ(IniFile_Read(ini.get(), directory.path().c_str()), -5002);
+    EXPECT_EQ(IniFile_Read(ini.get(), directory.path().c_str()), -5001);
 
     int ends[2];
     ASSERT_EQ(pipe(ends), 0);
@@ -218,6 +219,22 @@ TEST(IniReading, AFailureBeforeParsingLeavesTheModel) {
     EXPECT_EQ(IniFile_ReadStream(ini.get(), unseekable), -1);
     std::fclose(unseekable);
     EXPECT_EQ(describe(ini), "[kept]");
+}
+
+TEST(IniReading, ReadsOnlyARegularFileAndFollowsLinksToOne) {
+    const test::TempDirectory directory;
+    const IniFilePtr ini = parse("[kept]");
+    const std::filesystem::path path = directory / "f.ini";
+    for (const test::NotAFile kind : test::kNotFiles) {
+        SCOPED_TRACE(test::nameOf(kind));
+        test::place(kind, path);
+        EXPECT_EQ(IniFile_Read(ini.get(), path.c_str()), -5001);
+        EXPECT_EQ(describe(ini), "[kept]");
+    }
+    std::filesystem::remove(path);
+    std::filesystem::create_symlink(directory.write("real", "[a]\nk=1"), path);
+    EXPECT_EQ(IniFile_Read(ini.get(), path.c_str()), 0);
+    EXPECT_EQ(describe(ini), "[a]k=<1>");
 }
 
 TEST(IniReading, AReadErrorKeepsTheWholeLinesBeforeIt) {

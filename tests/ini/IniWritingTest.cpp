@@ -13,6 +13,7 @@
 #include "ini/ReleaseAssert.h"
 #include "support/FailingNew.h"
 #include "support/FullDisk.h"
+#include "support/NotAFile.h"
 #include "support/TempDirectory.h"
 #include "zud/ScopeExit.h"
 
@@ -117,15 +118,18 @@ TEST(IniWriting, ALateNullSectionDoesNotJoinTheOneBeforeIt) {
 TEST(IniWriting, ANullSectionReadsBackUnderTheHandlesOwnFlags) {
     const struct {
         uint32_t readFlags;
+        bool empty;
         const char* text;
     } cases[] = {
-        {kDefaultReadFlags, "[(null)]\nk = v\n\n[S]\nk = 1\n\n"},
-        {kRelaxedSyntax, "k = v\n\n[S]\nk = 1\n\n"},
+        {kDefaultReadFlags, false, "[(null)]\nk = v\n\n[S]\nk = 1\n\n"},
+        {kRelaxedSyntax, false, "k = v\n\n[S]\nk = 1\n\n"},
+        {kRelaxedSyntax, true, "[(null)]\n\n[S]\nk = 1\n\n"},
     };
     for (const auto& c : cases) {
         const IniFilePtr ini = create();
         IniFile_SetReadFlags(ini.get(), c.readFlags);
         IniFile_PutRawString(ini.get(), kNullSection, "k", "v", 0);
+        if (c.empty) IniFile_RemoveItem(ini.get(), kNullSection, "k");
         IniFile_PutRawString(ini.get(), "S", "k", "1", 0);
         EXPECT_EQ(written(ini), c.text);
         EXPECT_EQ(describe(parse(c.text, c.readFlags)), describe(ini));
@@ -324,13 +328,23 @@ TEST_F(IniSaving, ReplacesTheFileAndKeepsItsModeAndOwner) {
 }
 
 TEST_F(IniSaving, DerivesTheTemporaryNameFromTheTarget) {
-    const std::pair<const char*, const char*> cases[] = {
-        {"a.ini", "a.TMP"}, {"b", "b.TMP"}, {"c.TMP", "c.TMP.TMP"}, {"d.d/e", "d.d/e.TMP"}};
-    for (const auto& [name, temporary] : cases) {
+    const struct {
+        const char* name;
+        const char* temporary;
+        bool inWorkingDirectory;
+    } cases[] = {{"a.ini", "a.TMP", false},     {"b", "b.TMP", false},
+                 {"c.TMP", "c.TMP.TMP", false}, {"d.d/e", "d.d/e.TMP", false},
+                 {"g.ini", "g.ini.TMP", true},  {"h", "h.TMP", true},
+                 {"i.TMP", "i.TMP.TMP", true},  {"j.k/l.ini", "j.k/l.TMP", true}};
+    const fs::path home = fs::current_path();
+    const zud::ScopeExit goHome([&] { fs::current_path(home); });
+    fs::current_path(directory.path());
+    for (const auto& [name, temporary, inWorkingDirectory] : cases) {
+        const fs::path path = inWorkingDirectory ? fs::path(name) : directory / name;
         fs::create_directories(directory / temporary);  // in the way
-        EXPECT_EQ(saveTo(directory / name, kSafeSave), -5004) << name;
+        EXPECT_EQ(saveTo(path, kSafeSave), -5004) << name;
         EXPECT_TRUE(fs::remove(directory / temporary));
-        EXPECT_EQ(saveTo(directory / name, kSafeSave), 0);
+        EXPECT_EQ(saveTo(path, kSafeSave), 0) << name;
         EXPECT_EQ(directory.read(name), kNew);
     }
 }
@@ -420,6 +434,18 @@ TEST(IniConfigFile, AnswersOnlyWithValidValues) {
     EXPECT_EQ((keys[0] + keys[1]).view(), "zd");
 }
 
+TEST(IniConfigFile, WhatIsNoRegularFileLeavesEveryAnswerToTheDefaults) {
+    const test::TempDirectory directory;
+    for (const test::NotAFile kind : test::kNotFiles) {
+        SCOPED_TRACE(test::nameOf(kind));
+        test::place(kind, directory / "c");
+        const IniConfigFile config((directory / "c").c_str(), "s");
+        EXPECT_FALSE(config.loaded());
+        bool flag = false;
+        EXPECT_FALSE(config.getBool("s", "k", flag));
+    }
+}
+
 TEST(IniConfigFile, ChangesLastOnlyOnceSaved) {
     const test::TempDirectory directory;
     IniConfigFile config((directory / "sub/c").c_str(), "s");
@@ -478,7 +504,8 @@ TEST(IniConfigFile, AFileThatIsThereButUnreadIsNeverSavedOver) {
         close(pipeEnds[0]);
         close(pipeEnds[1]);
     });
-    // Each read takes all that is in the pipe, so each needs a text of its own.
+    // A read that took the pipe for a file would take all that is in it, so each has a text of
+    // its own.
     const auto feedPipe = [&] {
         constexpr std::string_view kText = "[s]\nk=1\n";
         ASSERT_EQ(::write(pipeEnds[1], kText.data(), kText.size()), std::ssize(kText));
@@ -488,10 +515,9 @@ TEST(IniConfigFile, AFileThatIsThereButUnreadIsNeverSavedOver) {
         const char* kind;
         fs::path path;
         int32_t failure;
-    } cases[] = {
-        {"UTF-16", directory.write("16", "\xFF\xFE[\0s\0]\0"sv), kUnsupportedEncoding},
-        {"UTF-32", directory.write("32", "\0\0\xFE\xFF\0\0\0["sv), kUnsupportedEncoding},
-        {"unpositionable", "/proc/self/fd/" + std::to_string(pipeEnds[0]), kCannotPosition}};
+    } cases[] = {{"UTF-16", directory.write("16", "\xFF\xFE[\0s\0]\0"sv), kUnsupportedEncoding},
+                 {"UTF-32", directory.write("32", "\0\0\xFE\xFF\0\0\0["sv), kUnsupportedEncoding},
+                 {"a pipe", "/proc/self/fd/" + std::to_string(pipeEnds[0]), kCannotOpenForReading}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.kind);
         const IniFilePtr ini = create();

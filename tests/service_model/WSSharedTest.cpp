@@ -6,6 +6,7 @@
 #include "service_model/StatusCodes.h"
 #include "service_model/WSShared.h"
 #include "support/FailingNew.h"
+#include "support/NotAFile.h"
 #include "support/TempDirectory.h"
 #include "support/TraceCapture.h"
 
@@ -53,6 +54,19 @@ TEST(Settings, AreReadLenientlyAndFallBackOnTheirDefaults) {
         EXPECT_EQ(optionTable[kShutdownTimeoutOption].integerValue, c.timeout);
         EXPECT_EQ(optionTable[kHousekeeping].flagValue, c.housekeeping);
         EXPECT_EQ(optionTable[kCrashRecovery].flagValue, c.recovery);
+    }
+}
+
+TEST(Settings, WhatIsNoRegularFileGivesTheDefaults) {
+    const test::TempDirectory directory;
+    for (const test::NotAFile kind : test::kNotFiles) {
+        SCOPED_TRACE(test::nameOf(kind));
+        loadSettings("[WebServices]\nShutdownTimeout=9000\n");
+        test::place(kind, directory / "settings.ini");
+        auto status = StatusChain::cleared();
+        ReadOptionsFile(String((directory / "settings.ini").c_str()), status);
+        EXPECT_EQ(status.code(), 0);
+        EXPECT_EQ(optionTable[kShutdownTimeoutOption].integerValue, 15000);
     }
 }
 

@@ -8,6 +8,7 @@
 
 #include <gmock/gmock.h>
 
+#include "support/NotAFile.h"
 #include "support/TraceCapture.h"
 #include "trace/EscapedFormat.h"
 #include "trace/LoggingBlock.h"
@@ -108,6 +109,16 @@ TEST_F(Trace, ReadsTheConfigurationLineByLine) {
     testing::internal::CaptureStdout();
     MyTraceLogger("ridor", false).dumpTags();
     EXPECT_EQ(testing::internal::GetCapturedStdout(), "   2) no  : A\n  11) yes : B\n");
+}
+
+TEST_F(Trace, AConfigurationThatIsNoRegularFileSwitchesNoTagOn) {
+    for (const test::NotAFile kind : test::kNotFiles) {
+        SCOPED_TRACE(test::nameOf(kind));
+        test::place(kind, capture.directory() / "ridor.cfg");
+        start();
+        EXPECT_TRUE(channel.writesErrors());
+        EXPECT_FALSE(channel.isEnabled(0));
+    }
 }
 
 TEST_F(Trace, ThreadsMayWriteWhileTheLoggerComesAndGoes) {

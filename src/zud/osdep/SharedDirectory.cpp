@@ -1,11 +1,15 @@
 #include "zud/osdep/SharedDirectory.h"
 
+#include <unistd.h>
+
 #include <array>
 #include <cstdlib>
 #include <cstring>
 
-#include "zud/osdep/BinaryFile.h"
 #include "zud/osdep/Path.h"
+#include "zud/osdep/RealtimeKernel.h"
+#include "zud/osdep/RegularFile.h"
+#include "zud/osdep/RetryOnInterrupt.h"
 
 namespace ox::zud::osdep {
 namespace {
@@ -15,11 +19,15 @@ constexpr wchar_t kPointerFile[] = L"/etc/dudavu/share/share.dir";
 constexpr wchar_t kDefaultDirectory[] = L"/usr/local/dudavu/share";
 constexpr uint32_t kMaxPointerLength = 255;
 
-/// Empty when the file cannot be read.
+/// Empty when the file cannot be read or is no regular file.
 String readFirstLine(const String& path) {
     std::array<char, kMaxPointerLength + 1> text{};
-    BinaryFile file(path, BinaryFile::kRead, /*noThrow=*/true);
-    if (file.read(text.data(), kMaxPointerLength) <= 0) return {};
+    const int fd = openRegularFile(ANSIString(path).c_str());
+    if (fd < 0) return {};
+    const ssize_t count =
+        retryOnInterrupt([&] { return read(fd, text.data(), kMaxPointerLength); });
+    closeFileDescriptor(fd, /*flushIfWritable=*/false);
+    if (count <= 0) return {};
     return {text.data(), static_cast<uint32_t>(std::strcspn(text.data(), "\r\n"))};
 }
 

@@ -8,6 +8,7 @@
 #include <gmock/gmock.h>
 
 #include "support/FullDisk.h"
+#include "support/NotAFile.h"
 #include "support/TempDirectory.h"
 #include "support/Text.h"
 #include "zud/ScopeExit.h"
@@ -122,6 +123,13 @@ TEST_F(Files, SharedDirectoryComesFromTheVariableThenThePointerFile) {
         EXPECT_EQ(ANSIString(getSharedDirectory(pointerFile)).view(), c.expected);
     }
     EXPECT_EQ(ANSIString(getSharedDirectory(at("missing"))).view(), fallback);
+
+    unsetenv("OXSHAREDDIR");
+    for (const test::NotAFile kind : test::kNotFiles) {
+        test::place(kind, root / "share.dir");
+        EXPECT_EQ(ANSIString(getSharedDirectory(at("share.dir"))).view(), fallback)
+            << test::nameOf(kind);
+    }
 }
 
 TEST_F(Files, RelativePathsAreRefused) {
