@@ -164,11 +164,15 @@ bool ServiceManager::unload(uint32_t handle, uint32_t patience) {
     ServiceRegistry::Entry* entry = services_->close(handle);
     if (entry == nullptr) return false;
 
-    while (!entry->admitted.waitUntilEmpty(patience)) {
+    {
+        // A shutdown that keeps the runs going would keep the deletion waiting.
+        const WebService::UrgentStop urgent(*entry->service);
+        while (!entry->admitted.waitUntilEmpty(patience)) {
+            entry->service->abortRuns();
+            patience = kHardStopRetryMilliseconds;
+        }
         entry->service->abortRuns();
-        patience = kHardStopRetryMilliseconds;
     }
-    entry->service->abortRuns();
 
     const ScopedLock lock(handleMutex_);
     services_->remove(*entry);
