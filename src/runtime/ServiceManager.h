@@ -26,6 +26,7 @@ namespace ws::runtime {
 class IRequestAPIHandler;
 class ServiceLease;
 class ServiceRegistry;
+class UseGate;
 class VAVApplicationServer;
 class WebService;
 class WebServiceInfo;
@@ -81,7 +82,7 @@ public:
 
     /// Runs a matched request on this thread, in the service that the handler names, and leaves the
     /// outputs in `vav`. `handler` must not be null. Requests that run at the same time need
-    /// different ids.
+    /// different ids. Once the last release has begun, it only sets kUnknownService.
     void RunVAV(IRequestAPIHandler* handler, shared::VAVInfo* vav, unsigned long requestId,
                 StatusChain& status);
 
@@ -94,8 +95,9 @@ public:
     WSRUNTIME_LOCAL void Initialize(StatusChain& status);
     WSRUNTIME_LOCAL virtual ~ServiceManager();
 
-    /// The first half of destruction, during which services still need the manager: shuts all of
-    /// them down and deletes them.
+    /// The first half of destruction, during which services still need the manager: turns new
+    /// requests away, shuts all services down and deletes them, and waits for every request that
+    /// had come in.
     WSRUNTIME_LOCAL void unloadAll();
 
     // These set no code for an unknown service: they give an empty lease or 0, or leave `out`
@@ -149,6 +151,9 @@ private:
 
     std::unique_ptr<VAVApplicationServer> applicationServer_;
     std::unique_ptr<ServiceRegistry> services_;  // has a short lock of its own
+    // Every request inside RunVAV, from its first step to its last, so that the last release can
+    // wait for those that have not yet reached their service, or never will.
+    std::unique_ptr<UseGate> requestsUnderWay_;
     // The handlers of the running requests, by id. Sorted by id, and it keeps its capacity, so
     // that a request enters and leaves it without an allocation once it has grown.
     using RequestTable = std::vector<std::pair<uint32_t, IRequestAPIHandler*>>;
