@@ -50,7 +50,8 @@ public:
     void LoadWebService(WebServiceInfo* info, StatusChain& status);
 
     /// Refuses new requests and starts, waits without limit for the requests under way, aborts the
-    /// auxiliary VAVs and frees the service. It does not stop the service first.
+    /// auxiliary VAVs and frees the service. It does not stop the service first, and has a shutdown
+    /// of it meanwhile abort the runs at once.
     void DeleteWebService(unsigned long handle, StatusChain& status);
 
     void StartWebService(unsigned long handle, StatusChain& status);
@@ -58,12 +59,12 @@ public:
     void PauseRequestWebService(unsigned long handle, StatusChain& status);
 
     /// Stops a VAV service, aborts all its runs and waits for them; a start or a resume of it
-    /// meanwhile waits too. Leaves a C service alone.
+    /// meanwhile waits too, and a shutdown of it gives up its budget. Leaves a C service alone.
     void HammerStopWebService(unsigned long handle, StatusChain& status);
 
     /// Stops the service, gives its VAVs the shutdown budget to end, hard-stops it if they have
     /// not, and makes it STOPPED; a start or a resume of it meanwhile waits, and then starts it
-    /// afresh.
+    /// afresh. A hard stop or a deletion of the service ends the budget at once.
     void ShutdownWebService(unsigned long handle, StatusChain& status);
 
     // These go through the services in the order of their handles.
