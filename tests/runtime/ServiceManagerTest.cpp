@@ -205,8 +205,9 @@ TEST_F(Manager, AHardStopOrADeletionEndsTheRunsThatAShutdownWaitsFor) {
         SCOPED_TRACE(testing::Message() << c.budget << (c.operation == kDelete ? " delete" : ""));
         restartWithBudget(c.budget);
         WebServiceInfo& descriptor = startEndless("S", 1);
+        const int runs = running_.value();
         auto request = requestInBackground(1, "/Endless");
-        ASSERT_TRUE(running_.reaches(running_.value() + 1));
+        ASSERT_TRUE(running_.reaches(runs + 1));
         trace_.clear();
         auto shutdown = callInBackground(kShutdown, 1);
         ASSERT_TRUE(
