@@ -5,10 +5,11 @@
 
 // How the rest of the library reaches the process's service manager.
 //
-// The last release first ends every run and deletes every service, with the runtime still
-// initialised. Then it takes the state lock for writing to mark the runtime as down, and only after
-// that deletes the manager. So code inside a run needs no guard, and all other code, which a
-// service may call from any thread at any time, needs a ManagerAccess.
+// The last release first turns new requests away, ends every run, deletes every service and waits
+// for every request still inside the manager, with the runtime still initialised. Then it takes the
+// state lock for writing to mark the runtime as down, and only after that deletes the manager. So
+// code inside a run needs no guard, and all other code, which a service may call from any thread at
+// any time, needs a ManagerAccess.
 
 namespace ws::runtime {
 

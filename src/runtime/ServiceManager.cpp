@@ -6,6 +6,7 @@
 #include "host_bridge/KZUtils.h"
 #include "runtime/IRequestAPIHandler.h"
 #include "runtime/ServiceRegistry.h"
+#include "runtime/UseGate.h"
 #include "runtime/vav/VAVApplicationServer.h"
 #include "service_model/Loggers.h"
 #include "service_model/Options.h"
@@ -75,7 +76,8 @@ ANSIString readAttribute(WebService& service, std::string_view name, StatusChain
 }  // namespace
 
 ServiceManager::ServiceManager(StatusChain& /*status*/)
-    : services_(std::make_unique<ServiceRegistry>()) {
+    : services_(std::make_unique<ServiceRegistry>()),
+      requestsUnderWay_(std::make_unique<UseGate>()) {
     const FunctionTraceGuard trace(kCalls, "ServiceManager::ServiceManager");
 }
 
@@ -164,11 +166,15 @@ bool ServiceManager::unload(uint32_t handle, uint32_t patience) {
     ServiceRegistry::Entry* entry = services_->close(handle);
     if (entry == nullptr) return false;
 
-    while (!entry->admitted.waitUntilEmpty(patience)) {
+    {
+        // A shutdown that keeps the runs going would keep the deletion waiting.
+        const WebService::UrgentStop urgent(*entry->service);
+        while (!entry->admitted.waitUntilEmpty(patience)) {
+            entry->service->abortRuns();
+            patience = kHardStopRetryMilliseconds;
+        }
         entry->service->abortRuns();
-        patience = kHardStopRetryMilliseconds;
     }
-    entry->service->abortRuns();
 
     const ScopedLock lock(handleMutex_);
     services_->remove(*entry);
@@ -176,6 +182,7 @@ bool ServiceManager::unload(uint32_t handle, uint32_t patience) {
 }
 
 void ServiceManager::unloadAll() {
+    requestsUnderWay_->close();
     // This cannot be left half done, so no library's Finalize may throw out of the shutdown. Only
     // the cancellation of the calling thread ends it early.
     services_->forEachService([](WebService& service) { service.stopWithoutThrowing(); });
@@ -187,6 +194,8 @@ void ServiceManager::unloadAll() {
 
     // What is left, other threads are deleting. The destructor takes the handle mutex after them.
     services_->waitUntilEmpty();
+    // Those that had come in but not yet reached their service now find none.
+    requestsUnderWay_->waitUntilEmpty(Event::kInfinite);
 }
 
 // States
@@ -276,9 +285,14 @@ void ServiceManager::RunVAV(IRequestAPIHandler* handler, shared::VAVInfo* vav,
                             unsigned long requestId, StatusChain& status) {
     const FunctionTraceGuard trace(kCalls, "ServiceManager::RunVAV");
     if (status.isError()) return;
-    const uint32_t id = idOf(requestId);
-
+    if (!requestsUnderWay_->tryEnter()) {
+        status.setCode(codes::kUnknownService);
+        return;
+    }
     // Goes last: once it has, the last release may free the manager itself.
+    const ScopeExit leave([this] { requestsUnderWay_->leave(); });
+
+    const uint32_t id = idOf(requestId);
     ServiceLease admission;
     {
         const ScopedLock lock(requestTableMutex_);

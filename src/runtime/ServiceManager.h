@@ -26,6 +26,7 @@ namespace ws::runtime {
 class IRequestAPIHandler;
 class ServiceLease;
 class ServiceRegistry;
+class UseGate;
 class VAVApplicationServer;
 class WebService;
 class WebServiceInfo;
@@ -49,7 +50,8 @@ public:
     void LoadWebService(WebServiceInfo* info, StatusChain& status);
 
     /// Refuses new requests and starts, waits without limit for the requests under way, aborts the
-    /// auxiliary VAVs and frees the service. It does not stop the service first.
+    /// auxiliary VAVs and frees the service. It does not stop the service first, and has a shutdown
+    /// of it meanwhile abort the runs at once.
     void DeleteWebService(unsigned long handle, StatusChain& status);
 
     void StartWebService(unsigned long handle, StatusChain& status);
@@ -57,12 +59,12 @@ public:
     void PauseRequestWebService(unsigned long handle, StatusChain& status);
 
     /// Stops a VAV service, aborts all its runs and waits for them; a start or a resume of it
-    /// meanwhile waits too. Leaves a C service alone.
+    /// meanwhile waits too, and a shutdown of it gives up its budget. Leaves a C service alone.
     void HammerStopWebService(unsigned long handle, StatusChain& status);
 
     /// Stops the service, gives its VAVs the shutdown budget to end, hard-stops it if they have
     /// not, and makes it STOPPED; a start or a resume of it meanwhile waits, and then starts it
-    /// afresh.
+    /// afresh. A hard stop or a deletion of the service ends the budget at once.
     void ShutdownWebService(unsigned long handle, StatusChain& status);
 
     // These go through the services in the order of their handles.
@@ -81,7 +83,7 @@ public:
 
     /// Runs a matched request on this thread, in the service that the handler names, and leaves the
     /// outputs in `vav`. `handler` must not be null. Requests that run at the same time need
-    /// different ids.
+    /// different ids. Once the last release has begun, it only sets kUnknownService.
     void RunVAV(IRequestAPIHandler* handler, shared::VAVInfo* vav, unsigned long requestId,
                 StatusChain& status);
 
@@ -94,8 +96,9 @@ public:
     WSRUNTIME_LOCAL void Initialize(StatusChain& status);
     WSRUNTIME_LOCAL virtual ~ServiceManager();
 
-    /// The first half of destruction, during which services still need the manager: shuts all of
-    /// them down and deletes them.
+    /// The first half of destruction, during which services still need the manager: turns new
+    /// requests away, shuts all services down and deletes them, and waits for every request that
+    /// had come in.
     WSRUNTIME_LOCAL void unloadAll();
 
     // These set no code for an unknown service: they give an empty lease or 0, or leave `out`
@@ -149,6 +152,9 @@ private:
 
     std::unique_ptr<VAVApplicationServer> applicationServer_;
     std::unique_ptr<ServiceRegistry> services_;  // has a short lock of its own
+    // Every request inside RunVAV, from its first step to its last, so that the last release can
+    // wait for those that have not yet reached their service, or never will.
+    std::unique_ptr<UseGate> requestsUnderWay_;
     // The handlers of the running requests, by id. Sorted by id, and it keeps its capacity, so
     // that a request enters and leaves it without an allocation once it has grown.
     using RequestTable = std::vector<std::pair<uint32_t, IRequestAPIHandler*>>;

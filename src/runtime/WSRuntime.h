@@ -20,8 +20,10 @@ WSRUNTIME_API ServiceManager* InitWSRuntime(StatusChain& status);
 /// the whole shutdown budget, and 7 seconds more if a service ever had a private engine context.
 ///
 /// Requests and deletions under way are waited for, and requests can use the request functions to
-/// their end. No other call on the manager may be under way, and no new one be made. An exception
-/// from a C service's Finalize is only traced. A release too many does nothing.
+/// their end. A request that comes while the release is under way is turned away with
+/// kUnknownService. No other call on the manager may be under way, and no new one be made, nor
+/// any request once the release has returned. An exception from a C service's Finalize is only
+/// traced. A release too many does nothing.
 WSRUNTIME_API void ReleaseWSRuntime();
 
 }  // namespace ws::runtime

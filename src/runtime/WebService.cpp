@@ -226,6 +226,7 @@ void WebService::PauseRequest(StatusChain& status) {
 void WebService::HammerStop(StatusChain& status) {
     const FunctionTraceGuard trace(kCalls, "WebService::HammerStop");
     if (status.isError() || isCService()) return;
+    const UrgentStop urgent(*this);
     const ScopedLock lock(startMutex_);
     StopRequest(status);
     abortRunsWhileHeld();
@@ -235,12 +236,40 @@ void WebService::Shutdown(uint32_t budget, StatusChain& status) {
     if (status.isError()) return;
     const ScopedLock lock(startMutex_);
     StopRequest(status);
-    if (!WaitOnNoActiveThreads(budget) && !isCService()) {
+    if (!waitUnlessUrgent(budget) && !isCService()) {
         const FunctionTraceGuard trace(kCalls, "WebService::HammerStop");
         StopRequest(status);
         abortRunsWhileHeld();
     }
     setServiceState(ServiceState::STOPPED);
+}
+
+bool WebService::waitUnlessUrgent(uint32_t milliseconds) noexcept {
+    const FunctionTraceGuard trace(kCalls, "WebService::WaitOnNoActiveThreads");
+    {
+        const ScopedLock lock(countMutex_);
+        shutdownWaits_ = true;
+        if (runningCount_ == 0 || urgentStops_ > 0) {
+            shutdownMayGoOn_.set();
+        } else {
+            shutdownMayGoOn_.reset();
+        }
+    }
+    shutdownMayGoOn_.wait(milliseconds);
+    const ScopedLock lock(countMutex_);
+    shutdownWaits_ = false;
+    return runningCount_ == 0;
+}
+
+WebService::UrgentStop::UrgentStop(WebService& service) noexcept : service_(service) {
+    const ScopedLock lock(service_.countMutex_);
+    ++service_.urgentStops_;
+    if (service_.shutdownWaits_) service_.shutdownMayGoOn_.set();
+}
+
+WebService::UrgentStop::~UrgentStop() {
+    const ScopedLock lock(service_.countMutex_);
+    --service_.urgentStops_;
 }
 
 void WebService::abortRuns() noexcept {
@@ -286,7 +315,9 @@ void WebService::IncrementActiveThreadCnt() noexcept {
 void WebService::DecrementActiveThreadCnt() noexcept {
     const FunctionTraceGuard trace(kCalls, "WebService::DecrementActiveThreadCnt");
     const ScopedLock lock(countMutex_);
-    if (--runningCount_ == 0) idle_.set();
+    if (--runningCount_ != 0) return;
+    idle_.set();
+    if (shutdownWaits_) shutdownMayGoOn_.set();
 }
 
 bool WebService::WaitOnNoActiveThreads(uint32_t milliseconds) noexcept {

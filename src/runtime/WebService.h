@@ -45,13 +45,26 @@ public:
     /// of the calling thread passes.
     void stopWithoutThrowing();
 
-    /// For a VAV service, StopRequest and then abortRuns.
+    /// For a VAV service, StopRequest and then abortRuns. It cuts a shutdown short, as an
+    /// UrgentStop does.
     void HammerStop(StatusChain& status);
 
     /// StopRequest, up to `budget` milliseconds for the VAVs to end, a HammerStop if they have not,
     /// and STOPPED. No start or resume comes in between, so a STOPPED service has its library
     /// finalised or paused and none of its auxiliary VAVs running; one that waited starts afresh.
     void Shutdown(uint32_t budget, StatusChain& status);
+
+    /// While one lives, a shutdown of the service does not wait for its VAVs but hard-stops them at
+    /// once, also one that is already waiting. So a hard stop or a deletion, which is after the
+    /// same end, never waits for the budget of a shutdown that keeps it out.
+    class [[nodiscard]] UrgentStop : private ox::zud::Noncopyable {
+    public:
+        explicit UrgentStop(WebService& service) noexcept;
+        ~UrgentStop();
+
+    private:
+        WebService& service_;
+    };
 
     /// Aborts every VAV that is running and waits for them without limit. The state stays as it is.
     void abortRuns() noexcept;
@@ -97,6 +110,9 @@ private:
     bool isStarted() const { return getServiceState() == ServiceState::STARTED; }
     /// abortRuns of a VAV service, for a caller that holds the start mutex.
     void abortRunsWhileHeld() noexcept;
+    /// WaitOnNoActiveThreads for a shutdown, which holds the start mutex. It also ends while an
+    /// UrgentStop lives.
+    bool waitUnlessUrgent(uint32_t milliseconds) noexcept;
     /// Whether the step succeeded for all of them. A C service has none.
     bool forEachAuxiliaryVAV(AuxiliaryStep step);
     bool startLibrary(const char* where);
@@ -125,10 +141,14 @@ private:
     // Held for all of a state operation, but not while a hard stop aborts and waits.
     ox::zud::osdep::NamedMutex controlMutex_{"WebService service control mutex"};
 
-    int32_t runningCount_ = 0;  // guarded by countMutex_
+    int32_t runningCount_ = 0;    // guarded by countMutex_
+    int32_t urgentStops_ = 0;     // the UrgentStops alive; guarded by countMutex_
+    bool shutdownWaits_ = false;  // guarded by countMutex_
     ox::zud::osdep::NamedMutex countMutex_{"WebService active thread count mutex"};
     /// Set exactly while runningCount_ is 0.
     ox::zud::osdep::Event idle_{/*manualReset=*/true, /*initiallySignalled=*/true};
+    /// Set, while a shutdown waits, once runningCount_ is 0 or an UrgentStop lives.
+    ox::zud::osdep::Event shutdownMayGoOn_{/*manualReset=*/true, /*initiallySignalled=*/false};
 };
 
 }  // namespace ws::runtime

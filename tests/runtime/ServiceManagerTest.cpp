@@ -32,11 +32,18 @@ struct SmallBudget {
 
 class Manager : private SmallBudget, public RuntimeTest {
 protected:
-    void startEndless(const std::string& name, uint32_t handle) {
-        host_.start({name, handle, "Y_REST", {{"Endless", "WS", {}, [this](Call& call) {
-                                                   running_.raise();
-                                                   EXPECT_TRUE(call.waitForAbort(kPatience));
-                                               }}}});
+    WebServiceInfo& startEndless(const std::string& name, uint32_t handle) {
+        return host_.start({name, handle, "Y_REST", {{"Endless", "WS", {}, [this](Call& call) {
+                                                          running_.raise();
+                                                          EXPECT_TRUE(call.waitForAbort(kPatience));
+                                                      }}}});
+    }
+
+    /// Starts the runtime afresh, with another ShutdownTimeout and the trace tags enabled so far.
+    void restartWithBudget(int32_t milliseconds) {
+        host_.release();
+        ws::shared::optionTable[ws::shared::kShutdownTimeoutOption].integerValue = milliseconds;
+        ASSERT_EQ(host_.restart(), 0);
     }
 
     ServiceManager& manager_ = host_.manager();
@@ -126,8 +133,9 @@ TEST_F(Manager, AShutdownAndAStartOfACServiceTakeTurns) {
     auto& descriptor = host_.start(cService("Alpha", 1));
 
     int wrongStates = 0;
+    // The time bounds it: rounds are quick, and only many of them meet the fault.
     const int rounds = race(
-        20000, 10s, [&] { host_.call(kShutdown, 1); }, [&] { host_.call(kStart, 1); },
+        1'000'000, 2s, [&] { host_.call(kShutdown, 1); }, [&] { host_.call(kStart, 1); },
         [&] {
             const std::lock_guard lock(mutex);
             const ServiceState state = descriptor.getServiceState();
@@ -182,6 +190,93 @@ TEST_F(Manager, AShutdownAndAStartOfAnAuxiliaryVAVTakeTurns) {
     // A stop through its input is quick; only a shutdown that waited for a new run aborts it.
     EXPECT_EQ(aborted, 0) << "in " << rounds << " rounds";
     host_.call(kShutdown, 1);
+}
+
+TEST_F(Manager, AHardStopOrADeletionEndsTheRunsThatAShutdownWaitsFor) {
+    // Far less than the budget, and more than a slow machine needs for the aborts.
+    constexpr auto kQuickly = 5s;
+    trace_.enable("ridor", {11});  // the calls of services
+    const struct {
+        int32_t budget;
+        decltype(kStart) operation;
+        size_t hardStops;
+    } cases[] = {{15000, kHardStop, 2}, {15000, kDelete, 1}, {-1, kHardStop, 2}, {-1, kDelete, 1}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.budget << (c.operation == kDelete ? " delete" : ""));
+        restartWithBudget(c.budget);
+        WebServiceInfo& descriptor = startEndless("S", 1);
+        const int runs = running_.value();
+        auto request = requestInBackground(1, "/Endless");
+        ASSERT_TRUE(running_.reaches(runs + 1));
+        trace_.clear();
+        auto shutdown = callInBackground(kShutdown, 1);
+        ASSERT_TRUE(
+            eventually([&] { return trace_.contains("WebService::WaitOnNoActiveThreads | In"); }));
+
+        auto cut = callInBackground(c.operation, 1);
+        EXPECT_EQ(cut.wait_for(kQuickly), std::future_status::ready);
+        EXPECT_EQ(shutdown.wait_for(kQuickly), std::future_status::ready);
+        EXPECT_EQ(cut.get(), 0);
+        EXPECT_EQ(shutdown.get(), 0);
+        EXPECT_EQ(request.get().code, codes::kVAVCallFailed);
+        // The shutdown has made its own hard stop.
+        const std::string trace = trace_.text();
+        const std::string_view hardStop = "WebService::HammerStop | In";
+        size_t hardStops = 0;
+        for (auto at = trace.find(hardStop); at != trace.npos; at = trace.find(hardStop, at + 1)) {
+            ++hardStops;
+        }
+        EXPECT_EQ(hardStops, c.hardStops);
+        if (c.operation == kHardStop) {
+            EXPECT_EQ(descriptor.getServiceState(), ServiceState::STOPPED);
+        }
+    }
+}
+
+/// Names its service only once the barrier is opened.
+class SlowHandler : public RequestHandler {
+public:
+    SlowHandler(uint32_t handle, Barrier& barrier) : RequestHandler(handle), barrier_(barrier) {}
+    uint32_t GetWebServiceHandle() override {
+        barrier_.pass();
+        return RequestHandler::GetWebServiceHandle();
+    }
+
+private:
+    Barrier& barrier_;
+};
+
+TEST_F(Manager, TheLastReleaseWaitsForEveryRequestAndTurnsLateOnesAway) {
+    Barrier finalizing;
+    std::atomic<int> runs = 0;
+    host_.onServiceCall = [&](const ServiceCall& call) {
+        if (call.entry == "Finalize") finalizing.pass();
+        if (call.entry == "Run") ++runs;
+    };
+    host_.start(cService("Alpha", 1));
+    const Response matched = host_.match(1, "/Method");
+    SlowHandler slow(1, barrier_);
+    auto request = inBackground([&] { return host_.run(slow, *matched.vav); });
+    ASSERT_TRUE(barrier_.arrived.reaches(1));
+
+    auto release = inBackground([&] { host_.release(); });
+    ASSERT_TRUE(finalizing.arrived.reaches(1));
+    // The service is still there, but the release has begun.
+    RequestHandler late(1);
+    EXPECT_EQ(host_.run(late, *matched.vav), codes::kUnknownService);
+    finalizing.open();
+
+    EXPECT_TRUE(eventually([&] {
+        const ManagerAccess manager;
+        return !manager || !manager->GetWebServiceByHandle(1, status_);
+    }));
+    EXPECT_TRUE(isStillWaiting(release));
+    barrier_.open();
+    release.get();
+    ASSERT_EQ(request.wait_for(0s), std::future_status::ready);
+    EXPECT_EQ(request.get(), codes::kUnknownService);
+    EXPECT_EQ(runs, 0);
+    host_.onServiceCall = nullptr;
 }
 
 TEST_F(Manager, TheLastReleaseAbortsARequestThatTheShutdownMissed) {
