@@ -1,8 +1,11 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <filesystem>
+#include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <gmock/gmock.h>
@@ -16,7 +19,28 @@
 #include "zud/osdep/FileSystem.h"
 #include "zud/osdep/OSException.h"
 #include "zud/osdep/Path.h"
+#include "zud/osdep/RegularFile.h"
 #include "zud/osdep/SharedDirectory.h"
+
+namespace {
+
+/// When set, it is called once, right after the next stat: what a caller checked then changes
+/// before it can act on it.
+std::function<void()> afterNextStat;
+
+}  // namespace
+
+// The linker sends this program's calls here.
+extern "C" {
+int realStat(const char* path, struct stat* status) asm("__real_" STAT_SYMBOL);
+int wrapStat(const char* path, struct stat* status) asm("__wrap_" STAT_SYMBOL);
+
+int wrapStat(const char* path, struct stat* status) {
+    const int result = realStat(path, status);
+    if (afterNextStat) std::exchange(afterNextStat, nullptr)();
+    return result;
+}
+}
 
 namespace ox::zud::osdep {
 namespace {
@@ -129,6 +153,22 @@ TEST_F(Files, SharedDirectoryComesFromTheVariableThenThePointerFile) {
         test::place(kind, root / "share.dir");
         EXPECT_EQ(ANSIString(getSharedDirectory(at("share.dir"))).view(), fallback)
             << test::nameOf(kind);
+    }
+}
+
+TEST_F(Files, AFileReplacedAfterItsCheckIsRefusedWithoutWaitingOrReading) {
+    const fs::path path = root / "f";
+    for (const test::NotAFile kind : {test::NotAFile::kFifo, test::NotAFile::kZeroDevice}) {
+        SCOPED_TRACE(test::nameOf(kind));
+        fs::remove(path);
+        root.write("f", "[s]\n");
+        afterNextStat = [&] { test::place(kind, path); };
+        const int fd = openRegularFile(path.c_str());
+        const int error = errno;
+        ASSERT_FALSE(afterNextStat);
+        if (fd >= 0) close(fd);
+        EXPECT_EQ(fd, -1);
+        EXPECT_EQ(error, EINVAL);
     }
 }
 
