@@ -161,6 +161,17 @@ private:
         void* block = handle != nullptr ? *handle : nullptr;
         if (block == nullptr) return array.resetToPrototype();
 
+        // The sizes lie before the first element, one for each of the engine's dimensions, so a
+        // parameter of more dimensions would read elements as sizes, and walk past the block.
+        KZCIntFunctions::ArrayWalk walk{type, block};
+        functions_.advance(walk);
+        const uintptr_t sizesEnd =
+            reinterpret_cast<uintptr_t>(block) + array.numDims() * sizeof(int32_t);
+        if (walk.element != nullptr && reinterpret_cast<uintptr_t>(walk.element) < sizesEnd) {
+            status_.setCode(codes::kBadEngineData);
+            return array.resetToPrototype();
+        }
+
         const std::span sizes(static_cast<const int32_t*>(block), array.numDims());
         const int32_t count = elementCount(sizes);
         if (count <= 0) {
@@ -169,19 +180,20 @@ private:
         }
 
         array.reshape(sizes);
-        KZCIntFunctions::ArrayWalk walk{type, block};
-        decodeElements(array, walk);
+        int32_t next = 0;
+        decodeElements(array, walk, next);
         if (status_.isNotError()) array.ValueSet(true);
     }
 
-    /// Decodes the values under one level of an array.
-    void decodeElements(KZArrayParameter& level, KZCIntFunctions::ArrayWalk& walk) {
+    /// Decodes the values under one level of an array, from element `next` of the walk on.
+    void decodeElements(KZArrayParameter& level, KZCIntFunctions::ArrayWalk& walk, int32_t& next) {
         for (IKZParameter* element : level.elements()) {
             if (status_.isError()) return;
             if (level.numDims() > 1) {
-                decodeElements(static_cast<KZArrayParameter&>(*element), walk);
+                decodeElements(static_cast<KZArrayParameter&>(*element), walk, next);
             } else {
-                functions_.advance(walk);
+                while (walk.index < next) functions_.advance(walk);
+                ++next;
                 decode(*element, walk.element, walk.elementType);
             }
         }

@@ -675,6 +675,22 @@ TEST_F(KZUtilsTest, ImpossibleArraySizesAreRefused) {
     }
 }
 
+// The engine's array has one size for each of its own dimensions, and then its elements: a
+// parameter of more dimensions would take elements for sizes, and walk past the block.
+TEST_F(KZUtilsTest, AnArrayOfMoreDimensionsThanTheEnginesIsRefused) {
+    for (const int32_t version : {18, kzengine::kLatestTableVersion}) {
+        SCOPED_TRACE(version);
+        const Value square = terminalOf(EngineType::array(of<int32_t>(), 2));
+        kzengine::setTableVersion(version);
+        countUp(square, {2, 2});
+        square[0].set(3);  // a third size of 3 would make twelve elements of the four
+        const auto tooDeep = unfilledArray(3, unset(Type::I32));
+        EXPECT_EQ(read(*tooDeep), codes::kBadEngineData);
+        EXPECT_FALSE(tooDeep->IsValueSet());
+        EXPECT_EQ(decoded(*unfilledArray(2, unset(Type::I32))), "[[3 2] [3 4]]");
+    }
+}
+
 TEST_F(KZUtilsTest, ALargeArrayTakesOneEngineCallForEachElement) {
     constexpr int32_t kCount = 100'000;
     countUp(terminalOf(EngineType::array(of<int32_t>())), {kCount});
