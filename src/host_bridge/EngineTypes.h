@@ -77,6 +77,10 @@ inline bool isOfCode(TypeDescriptor type, TypeCode code) {
     return type != nullptr && type->code == code;
 }
 
+constexpr bool isFloatingPoint(TypeCode code) {
+    return code == TypeCode::kSGL || code == TypeCode::kDBL;
+}
+
 /// The bytes of a plain number of the type: one that is neither a handle, nor a pointer, nor a
 /// compound value. 0 for every other type, and for the numbers whose width the engine keeps to
 /// itself.

@@ -54,12 +54,18 @@ public:
         : app_(app), functions_(vavRef), skipClass_(skipClass), status_(status) {}
 
     /// Whether engine data of the type is of the kind that the parameter holds. A scalar, which
-    /// takes its value bit for bit, needs a plain number of its own width, and a waveform needs a
-    /// wrapped cluster. The parameter types that nothing decodes are left for decode() to refuse.
+    /// takes its value bit for bit, needs a plain number of its own width, and of its own form: the
+    /// bits of a floating-point number are no integer's, and those of an integer no float's. A
+    /// waveform needs a wrapped cluster. The parameter types that nothing decodes are left for
+    /// decode() to refuse.
     bool holds(const IKZParameter& parameter, TypeDescriptor type) const {
         const ParameterType kind = parameter.type();
         if (type == nullptr) return kind == ParameterType::Unsupported;
-        if (isScalarType(kind)) return plainNumberWidth(type->code) == widthOf(kind);
+        if (isScalarType(kind)) {
+            const bool floating = kind == ParameterType::SGL || kind == ParameterType::DBL;
+            return plainNumberWidth(type->code) == widthOf(kind) &&
+                   isFloatingPoint(type->code) == floating;
+        }
         switch (kind) {
             case ParameterType::String: return type->code == TypeCode::kString;
             case ParameterType::Path: return type->code == TypeCode::kPath;

@@ -573,6 +573,12 @@ TEST_F(KZUtilsTest, AnOutputOfAnotherKindThanItsTerminalStaysAsItWas) {
         {EngineType::object(), [](Value v) { v.set("state"); }, unset(Type::String), "-"},
         {of<uint8_t>(), [](Value v) { v.set(uint8_t{9}); }, unset(Type::DBL), "-"},
         {of<int16_t>(), [](Value v) { v.set(int16_t{-9}); }, unset(Type::I32), "-"},
+        // Of the same width, but the bits of a float are no integer's, nor the other way round
+        {of<double>(), number, unset(Type::I64), "-"},
+        {of<double>(), number, unset(Type::U64), "-"},
+        {of<int64_t>(), [](Value v) { v.set(int64_t{6}); }, unset(Type::DBL), "-"},
+        {of<float>(), [](Value v) { v.set(2.5F); }, unset(Type::I32), "-"},
+        {of<uint32_t>(), [](Value v) { v.set(uint32_t{6}); }, unset(Type::SGL), "-"},
         {EngineType::otherNumber(), [](Value) {}, unset(Type::U8), "-"},
         {EngineType::array(of<double>()), [](Value v) { v.setElements<double>({1}); },
          unset(Type::String), "-"},
@@ -585,6 +591,9 @@ TEST_F(KZUtilsTest, AnOutputOfAnotherKindThanItsTerminalStaysAsItWas) {
          unset(Type::U16), "300", true},
         {of<uint32_t>(), [](Value v) { v.set(UINT32_MAX); }, unset(Type::I32), "-1", true},
         {of<uint8_t>(), [](Value v) { v.set(uint8_t{2}); }, unset(Type::Bool), "1", true},
+        {of<float>(), [](Value v) { v.set(2.5F); }, unset(Type::SGL), "2.5", true},
+        {of<int64_t>(), [](Value v) { v.set(int64_t{-6}); }, unset(Type::U64),
+         "18446744073709551610", true},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(std::to_string(static_cast<int>(c.parameter->type())) +
