@@ -69,8 +69,9 @@ install_locale() {
 install_for_tests() {
     install_for "$1" libgtest-dev libgmock-dev libexpat1-dev
     install_packages curl nlohmann-json3-dev
-    # A character set that puts letters in place of control codes.
+    # A character set that puts letters in place of control codes, and one of a byte a character.
     install_locale vi_VN.VISCII
+    install_locale en_US.ISO-8859-1
 }
 
 # without_randomisation COMMAND...: the sanitizers cannot cope with the widest address

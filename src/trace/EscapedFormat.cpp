@@ -81,8 +81,18 @@ void escapeBytes(std::string_view text, Emit emit) noexcept {
     }
 }
 
-/// Each character in the locale's character set, as %ls gives it; one that the set cannot hold
-/// becomes '?'.
+/// A character in the locale's character set, as %ls gives it; one that the set cannot hold
+/// becomes '?'. Returns the number of bytes.
+size_t toLocale(wchar_t c, char (&bytes)[MB_LEN_MAX], std::mbstate_t& state) noexcept {
+    if (const size_t count = std::wcrtomb(bytes, c, &state); count != static_cast<size_t>(-1)) {
+        return count;
+    }
+    state = {};
+    bytes[0] = '?';
+    return 1;
+}
+
+/// Each character in the locale's character set.
 template <class Emit>
 void escapeWide(std::wstring_view text, Emit emit) noexcept {
     std::mbstate_t state{};
@@ -91,14 +101,24 @@ void escapeWide(std::wstring_view text, Emit emit) noexcept {
         if (needsEscape(static_cast<uint32_t>(c))) {
             char escaped[4];
             emit(escaped, escape(static_cast<uint32_t>(c), escaped), true);
-        } else if (const size_t count = std::wcrtomb(bytes, c, &state);
-                   count != static_cast<size_t>(-1)) {
-            emit(bytes, count, true);
         } else {
-            state = {};
-            emit("?", 1, true);
+            emit(bytes, toLocale(c, bytes, state), true);
         }
     }
+}
+
+/// The leading characters of `text` whose bytes in the locale's character set fit `room`, as the
+/// precision of %ls takes them: it counts bytes, not characters, and never ends inside one. Reads
+/// no character once the room is full, so the text needs no terminating null character then.
+std::wstring_view fitting(const wchar_t* text, size_t room) noexcept {
+    std::mbstate_t state{};
+    size_t count = 0;
+    for (char bytes[MB_LEN_MAX]; room > 0 && text[count] != L'\0'; ++count) {
+        const size_t size = toLocale(text[count], bytes, state);
+        if (size > room) break;
+        room -= size;
+    }
+    return {text, count};
 }
 
 /// One conversion of a format: the text from its '%' to its conversion character.
@@ -213,13 +233,16 @@ void putInteger(Line& line, const Specification& spec, Arguments& arguments) {
 
 void putConversion(Line& line, const Specification& spec, Arguments& arguments) {
     const bool isLong = isLength(spec, "l");
+    const bool isWide = isLong || spec.conversion == 'S' || spec.conversion == 'C';  // %ls, %lc
     switch (spec.conversion) {
         case '%': return line.put("%", 1);
         case 's':
-            if (isLong) {
+        case 'S':
+            if (isWide) {
                 const wchar_t* text = va_arg(arguments.list, const wchar_t*);
-                std::wstring_view view = text != nullptr ? text : L"(null)";
-                if (spec.precision >= 0) view = view.substr(0, spec.precision);
+                if (text == nullptr) text = L"(null)";
+                const std::wstring_view view =
+                    spec.precision >= 0 ? fitting(text, spec.precision) : text;
                 return putText(line, spec, [&](auto emit) { escapeWide(view, emit); });
             } else {
                 const char* text = va_arg(arguments.list, const char*);
@@ -229,7 +252,8 @@ void putConversion(Line& line, const Specification& spec, Arguments& arguments) 
                 return putText(line, spec, [&](auto emit) { escapeBytes({text, size}, emit); });
             }
         case 'c':
-            if (isLong) {
+        case 'C':
+            if (isWide) {
                 const wchar_t c = static_cast<wchar_t>(va_arg(arguments.list, wint_t));
                 return putText(line, spec, [&](auto emit) { escapeWide({&c, 1}, emit); });
             } else {
@@ -243,7 +267,7 @@ void putConversion(Line& line, const Specification& spec, Arguments& arguments) 
         case 'x':
         case 'X':
             if (isLong) return putInteger<long, unsigned long>(line, spec, arguments);
-            if (isLength(spec, "ll") || isLength(spec, "q")) {
+            if (isLength(spec, "ll") || isLength(spec, "q") || isLength(spec, "L")) {
                 return putInteger<long long, unsigned long long>(line, spec, arguments);
             }
             if (isLength(spec, "j")) return putInteger<intmax_t, uintmax_t>(line, spec, arguments);

@@ -156,7 +156,8 @@ TEST(Examples, ToolboxAnswersOnAllItsRoutes) {
 }
 
 TEST(Examples, TextFromAClientCannotWriteLinesIntoTheLog) {
-    Server server({kToolbox});
+    // With the trace, whose lines also give the path, and not only the errors.
+    Server server({"--trace", kToolbox});
     const std::string forged = "FORGED%20|%20ERROR%20|%20ridor%20|%20line";
     expect(server, {{"/Toolbox/add/99999999999%0A" + forged + "/1", {}, 400},
                     {"/Toolbox/add/99999999999%0D" + forged + "/1", {}, 400},

@@ -151,6 +151,7 @@ TEST_F(Grammars, TextThatTheLocaleCannotHoldIsNoPathTemplateOrDefault) {
     } paths[] = {
         {"C", L"/caf\u00E9", kBad, L""},
         {"C", L"/caf?", kOk, L"[caf?]"},
+        {"en_US.ISO-8859-1", L"/caf\u00E9", kOk, L"[caf\u00E9]"},
         {"vi_VN.VISCII", control, kBad, L""},
         {"vi_VN.VISCII", longControl, kBad, L""},
         {"vi_VN.VISCII", L"/x\u1EB2y", kOk, L"[x\u1EB2y]"},

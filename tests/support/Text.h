@@ -26,7 +26,9 @@ namespace test {
 class ScopedLocale {
 public:
     explicit ScopedLocale(const char* name) : previous_(std::setlocale(LC_ALL, nullptr)) {
-        if (std::setlocale(LC_ALL, name) == nullptr) throw std::runtime_error("no such locale");
+        if (std::setlocale(LC_ALL, name) == nullptr) {
+            throw std::runtime_error(std::string("no locale ") + name + " (scripts/test makes it)");
+        }
     }
     ~ScopedLocale() { std::setlocale(LC_ALL, previous_.c_str()); }
     ScopedLocale(const ScopedLocale&) = delete;

@@ -9,6 +9,7 @@
 #include <gmock/gmock.h>
 
 #include "support/NotAFile.h"
+#include "support/Text.h"
 #include "support/TraceCapture.h"
 #include "trace/EscapedFormat.h"
 #include "trace/LoggingBlock.h"
@@ -182,6 +183,18 @@ TEST(EscapedFormat, TextsOfTheArgumentsCannotBreakALine) {
                       size_t{5}, 255U, 255U, 8U, 2.25, 1e-9, static_cast<void*>(numbers), 3, 7, -6,
                       2, 1.5),
               numbers);
+
+    // %S and %C are %ls and %lc, %Ld is %lld, and the precision of %ls counts bytes, whole
+    // characters only, of a text that need not end within them.
+    const test::ScopedLocale locale(test::kUtf8Locale);
+    char texts[100];
+    std::snprintf(texts, sizeof texts, "%S|%C|%Ld|%.4ls|%.5ls|%d", L"wide", L'c', 5000000000LL,
+                  L"caf\u00e9", L"caf\u00e9", 7);
+    EXPECT_EQ(escaped(100, "%S|%C|%Ld|%.4ls|%.5ls|%d", L"wide", L'c', 5000000000LL, L"caf\u00e9",
+                      L"caf\u00e9", 7),
+              texts);
+    const wchar_t unterminated[] = {L'c', L'a', L'f', L'\u00e9'};
+    EXPECT_EQ(escaped(100, "%.5ls|%.4ls", unterminated, unterminated), "caf\u00e9|caf");
 }
 
 /// An engine whose answers a test sets, and which keeps what it is given.
