@@ -258,13 +258,13 @@ void ServiceManager::ShutdownWebServices(StatusChain& status) {
     if (status.isError()) return;
 
     services_->forEachService([&](WebService& service) { service.StopRequest(status); });
-    if (waitForIdleServices()) return;
+    if (waitForIdleServices(status)) return;
     services_->forEachService([&](WebService& service) {
         if (!service.WaitOnNoActiveThreads(0)) service.HammerStop(status);
     });
 }
 
-bool ServiceManager::waitForIdleServices() {
+bool ServiceManager::waitForIdleServices(StatusChain& status) {
     const AbsTime start = AbsTime::now();
     uint32_t elapsed = 0;
     bool allIdle = true;
@@ -273,7 +273,11 @@ bool ServiceManager::waitForIdleServices() {
             allIdle = false;
             return;
         }
-        if (!service.WaitOnNoActiveThreads(shutdownBudget_ - elapsed)) allIdle = false;
+        if (!service.waitUnlessUrgent(shutdownBudget_ - elapsed)) {
+            allIdle = false;
+            // A hard stop or a deletion under way wants the runs ended now, not after the others.
+            if (service.isStoppedUrgently()) service.HammerStop(status);
+        }
         elapsed = millisecondsSince(start);
     });
     return allIdle;

@@ -73,7 +73,7 @@ public:
     void PauseRequestWebServices(StatusChain& status);
 
     /// Stops all services, gives them one shutdown budget between them, and hard-stops those that
-    /// are still busy.
+    /// are still busy. A hard stop or a deletion of a service ends its share of the budget at once.
     void ShutdownWebServices(StatusChain& status);
 
     /// Has every later start of a C service hand `manager` to its library. A VAV service, or one
@@ -147,8 +147,9 @@ private:
     /// in milliseconds. False when there is no such service, or another thread is deleting it.
     WSRUNTIME_LOCAL bool unload(uint32_t handle, uint32_t patience);
 
-    /// Whether every service was seen idle within the shutdown budget.
-    WSRUNTIME_LOCAL bool waitForIdleServices();
+    /// Whether every service was seen idle within the shutdown budget. One that a hard stop or a
+    /// deletion is after is hard-stopped at once.
+    WSRUNTIME_LOCAL bool waitForIdleServices(StatusChain& status);
 
     std::unique_ptr<VAVApplicationServer> applicationServer_;
     std::unique_ptr<ServiceRegistry> services_;  // has a short lock of its own

@@ -248,7 +248,8 @@ bool WebService::waitUnlessUrgent(uint32_t milliseconds) noexcept {
     const FunctionTraceGuard trace(kCalls, "WebService::WaitOnNoActiveThreads");
     {
         const ScopedLock lock(countMutex_);
-        shutdownWaits_ = true;
+        ++shutdownsWaiting_;
+        // A reset takes from another waiter nothing that it waits for: VAVs run and none is urgent.
         if (runningCount_ == 0 || urgentStops_ > 0) {
             shutdownMayGoOn_.set();
         } else {
@@ -257,14 +258,19 @@ bool WebService::waitUnlessUrgent(uint32_t milliseconds) noexcept {
     }
     shutdownMayGoOn_.wait(milliseconds);
     const ScopedLock lock(countMutex_);
-    shutdownWaits_ = false;
+    --shutdownsWaiting_;
     return runningCount_ == 0;
+}
+
+bool WebService::isStoppedUrgently() noexcept {
+    const ScopedLock lock(countMutex_);
+    return urgentStops_ > 0;
 }
 
 WebService::UrgentStop::UrgentStop(WebService& service) noexcept : service_(service) {
     const ScopedLock lock(service_.countMutex_);
     ++service_.urgentStops_;
-    if (service_.shutdownWaits_) service_.shutdownMayGoOn_.set();
+    if (service_.shutdownsWaiting_ > 0) service_.shutdownMayGoOn_.set();
 }
 
 WebService::UrgentStop::~UrgentStop() {
@@ -317,7 +323,7 @@ void WebService::DecrementActiveThreadCnt() noexcept {
     const ScopedLock lock(countMutex_);
     if (--runningCount_ != 0) return;
     idle_.set();
-    if (shutdownWaits_) shutdownMayGoOn_.set();
+    if (shutdownsWaiting_ > 0) shutdownMayGoOn_.set();
 }
 
 bool WebService::WaitOnNoActiveThreads(uint32_t milliseconds) noexcept {

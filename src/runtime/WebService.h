@@ -54,9 +54,9 @@ public:
     /// finalised or paused and none of its auxiliary VAVs running; one that waited starts afresh.
     void Shutdown(uint32_t budget, StatusChain& status);
 
-    /// While one lives, a shutdown of the service does not wait for its VAVs but hard-stops them at
-    /// once, also one that is already waiting. So a hard stop or a deletion, which is after the
-    /// same end, never waits for the budget of a shutdown that keeps it out.
+    /// While one lives, a shutdown of the service, or of all services, does not wait for its VAVs
+    /// but hard-stops them at once, also one that is already waiting. So a hard stop or a deletion,
+    /// which is after the same end, never waits for the budget of a shutdown that keeps it out.
     class [[nodiscard]] UrgentStop : private ox::zud::Noncopyable {
     public:
         explicit UrgentStop(WebService& service) noexcept;
@@ -77,6 +77,11 @@ public:
     void DecrementActiveThreadCnt() noexcept;
     /// False when some are still running once the time is up.
     bool WaitOnNoActiveThreads(uint32_t milliseconds) noexcept;
+    /// WaitOnNoActiveThreads for a shutdown, which then hard-stops what still runs. It also ends
+    /// once an UrgentStop lives.
+    bool waitUnlessUrgent(uint32_t milliseconds) noexcept;
+    /// Whether an UrgentStop lives.
+    bool isStoppedUrgently() noexcept;
 
     WebServiceInfo& descriptor() const { return *descriptor_; }
     const String& getServiceName() const { return descriptor_->getServiceName(); }
@@ -110,9 +115,6 @@ private:
     bool isStarted() const { return getServiceState() == ServiceState::STARTED; }
     /// abortRuns of a VAV service, for a caller that holds the start mutex.
     void abortRunsWhileHeld() noexcept;
-    /// WaitOnNoActiveThreads for a shutdown, which holds the start mutex. It also ends while an
-    /// UrgentStop lives.
-    bool waitUnlessUrgent(uint32_t milliseconds) noexcept;
     /// Whether the step succeeded for all of them. A C service has none.
     bool forEachAuxiliaryVAV(AuxiliaryStep step);
     bool startLibrary(const char* where);
@@ -141,13 +143,13 @@ private:
     // Held for all of a state operation, but not while a hard stop aborts and waits.
     ox::zud::osdep::NamedMutex controlMutex_{"WebService service control mutex"};
 
-    int32_t runningCount_ = 0;    // guarded by countMutex_
-    int32_t urgentStops_ = 0;     // the UrgentStops alive; guarded by countMutex_
-    bool shutdownWaits_ = false;  // guarded by countMutex_
+    int32_t runningCount_ = 0;      // guarded by countMutex_
+    int32_t urgentStops_ = 0;       // the UrgentStops alive; guarded by countMutex_
+    int32_t shutdownsWaiting_ = 0;  // in waitUnlessUrgent; guarded by countMutex_
     ox::zud::osdep::NamedMutex countMutex_{"WebService active thread count mutex"};
     /// Set exactly while runningCount_ is 0.
     ox::zud::osdep::Event idle_{/*manualReset=*/true, /*initiallySignalled=*/true};
-    /// Set, while a shutdown waits, once runningCount_ is 0 or an UrgentStop lives.
+    /// Set, while shutdowns wait, once runningCount_ is 0 or an UrgentStop lives.
     ox::zud::osdep::Event shutdownMayGoOn_{/*manualReset=*/true, /*initiallySignalled=*/false};
 };
 

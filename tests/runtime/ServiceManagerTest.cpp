@@ -19,6 +19,9 @@ using namespace ws::runtime;
 using std::chrono::steady_clock;
 
 constexpr auto kBudget = 600ms;
+/// Far less than the budgets of the tests that use it, and more than a slow machine needs for the
+/// aborts.
+constexpr auto kQuickly = 5s;
 
 /// Starts the service model ahead of the runtime, so as to change a setting that it has read.
 struct SmallBudget {
@@ -193,8 +196,6 @@ TEST_F(Manager, AShutdownAndAStartOfAnAuxiliaryVAVTakeTurns) {
 }
 
 TEST_F(Manager, AHardStopOrADeletionEndsTheRunsThatAShutdownWaitsFor) {
-    // Far less than the budget, and more than a slow machine needs for the aborts.
-    constexpr auto kQuickly = 5s;
     trace_.enable("ridor", {11});  // the calls of services
     const struct {
         int32_t budget;
@@ -230,6 +231,40 @@ TEST_F(Manager, AHardStopOrADeletionEndsTheRunsThatAShutdownWaitsFor) {
         if (c.operation == kHardStop) {
             EXPECT_EQ(descriptor.getServiceState(), ServiceState::STOPPED);
         }
+    }
+}
+
+TEST_F(Manager, AHardStopOrADeletionEndsTheRunsOfItsServiceThatAShutdownOfAllWaitsFor) {
+    trace_.enable("ridor", {11});  // the calls of services
+    for (const int32_t budget : {15000, -1}) {
+        SCOPED_TRACE(budget);
+        restartWithBudget(budget);
+        startEndless("S", 1);
+        startEndless("T", 2);
+        const int runs = running_.value();
+        auto first = requestInBackground(1, "/Endless");
+        auto second = requestInBackground(2, "/Endless");
+        ASSERT_TRUE(running_.reaches(runs + 2));
+        trace_.clear();
+        auto shutdown = inBackground([this] {
+            StatusChain status = StatusChain::cleared();
+            host_.manager().ShutdownWebServices(status);
+        });
+        ASSERT_TRUE(
+            eventually([&] { return trace_.contains("WebService::WaitOnNoActiveThreads | In"); }));
+
+        // The shutdown waits for the first service, and would then wait for the second.
+        auto deletion = callInBackground(kDelete, 1);
+        ASSERT_EQ(deletion.wait_for(kQuickly), std::future_status::ready);
+        EXPECT_EQ(deletion.get(), 0);
+        EXPECT_EQ(first.get().code, codes::kVAVCallFailed);
+        EXPECT_TRUE(isStillWaiting(shutdown));
+
+        auto hardStop = callInBackground(kHardStop, 2);
+        EXPECT_EQ(hardStop.wait_for(kQuickly), std::future_status::ready);
+        EXPECT_EQ(shutdown.wait_for(kQuickly), std::future_status::ready);
+        EXPECT_EQ(hardStop.get(), 0);
+        EXPECT_EQ(second.get().code, codes::kVAVCallFailed);
     }
 }
 
