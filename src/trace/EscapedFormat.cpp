@@ -15,7 +15,7 @@ namespace ox::traceengine {
 namespace {
 
 /// The longest conversion that a format of this system holds, with room to spare.
-constexpr size_t kLongestSpecification = 32;
+constexpr size_t kLongestDirective = 32;
 
 /// The bytes written so far. A piece that must stay whole and does not fit ends the line.
 class Line {
@@ -122,8 +122,8 @@ std::wstring_view fitting(const wchar_t* text, size_t room) noexcept {
 }
 
 /// One conversion of a format: the text from its '%' to its conversion character.
-struct Specification {
-    char text[kLongestSpecification + 1] = "%";
+struct Directive {
+    char text[kLongestDirective + 1] = "%";
     size_t size = 1;
     bool leftAligned = false;
     int width = 0;
@@ -134,7 +134,7 @@ struct Specification {
     int starCount = 0;
 
     bool add(char c) noexcept {
-        if (size == kLongestSpecification) return false;
+        if (size == kLongestDirective) return false;
         text[size++] = c;
         text[size] = '\0';
         return true;
@@ -150,91 +150,94 @@ struct Arguments {
 
 /// Reads the conversion at `format`, just past its '%', and the arguments of its '*'s. Returns the
 /// place after it, or null for a conversion too long to be one.
-const char* readSpecification(const char* format, Specification& spec, Arguments& arguments) {
+const char* readDirective(const char* format, Directive& directive, Arguments& arguments) {
     const auto takeStar = [&](int& field) {
-        field = spec.stars[spec.starCount++] = arguments.nextInt();
-        return spec.add('*');
+        field = directive.stars[directive.starCount++] = arguments.nextInt();
+        return directive.add('*');
     };
     for (; std::strchr("-+ #0'I", *format) != nullptr && *format != '\0'; ++format) {
-        spec.leftAligned |= *format == '-';
-        if (!spec.add(*format)) return nullptr;
+        directive.leftAligned |= *format == '-';
+        if (!directive.add(*format)) return nullptr;
     }
     if (*format == '*') {
-        if (!takeStar(spec.width)) return nullptr;
+        if (!takeStar(directive.width)) return nullptr;
         ++format;
-        if (spec.width < 0) spec.leftAligned = true;
-        spec.width = spec.width < 0 ? -spec.width : spec.width;
+        if (directive.width < 0) directive.leftAligned = true;
+        directive.width = directive.width < 0 ? -directive.width : directive.width;
     }
     for (; *format >= '0' && *format <= '9'; ++format) {
-        spec.width = spec.width * 10 + (*format - '0');
-        if (!spec.add(*format)) return nullptr;
+        directive.width = directive.width * 10 + (*format - '0');
+        if (!directive.add(*format)) return nullptr;
     }
     if (*format == '.') {
-        if (!spec.add(*format++)) return nullptr;
-        spec.precision = 0;
+        if (!directive.add(*format++)) return nullptr;
+        directive.precision = 0;
         if (*format == '*') {
-            if (!takeStar(spec.precision)) return nullptr;
+            if (!takeStar(directive.precision)) return nullptr;
             ++format;
         }
         for (; *format >= '0' && *format <= '9'; ++format) {
-            spec.precision = spec.precision * 10 + (*format - '0');
-            if (!spec.add(*format)) return nullptr;
+            directive.precision = directive.precision * 10 + (*format - '0');
+            if (!directive.add(*format)) return nullptr;
         }
     }
     for (size_t i = 0; std::strchr("hlLqjzZt", *format) != nullptr && *format != '\0'; ++format) {
-        if (i == 2 || !spec.add(*format)) return nullptr;
-        spec.length[i++] = *format;
+        if (i == 2 || !directive.add(*format)) return nullptr;
+        directive.length[i++] = *format;
     }
-    if (*format == '\0' || !spec.add(*format)) return nullptr;
-    spec.conversion = *format;
+    if (*format == '\0' || !directive.add(*format)) return nullptr;
+    directive.conversion = *format;
     return format + 1;
 }
 
-/// A conversion that gives no text from outside: a number, a pointer, %m. The specification is one
+/// A conversion that gives no text from outside: a number, a pointer, %m. The directive is one
 /// of the caller's own, which the compiler has checked against its arguments.
 template <class Value>
-void putFormatted(Line& line, const Specification& spec, Value value) {
+void putFormatted(Line& line, const Directive& directive, Value value) {
     char bytes[512];
     int size = 0;
-    switch (spec.starCount) {
-        case 0: size = std::snprintf(bytes, sizeof bytes, spec.text, value); break;
-        case 1: size = std::snprintf(bytes, sizeof bytes, spec.text, spec.stars[0], value); break;
+    switch (directive.starCount) {
+        case 0: size = std::snprintf(bytes, sizeof bytes, directive.text, value); break;
+        case 1:
+            size = std::snprintf(bytes, sizeof bytes, directive.text, directive.stars[0], value);
+            break;
         default:
-            size =
-                std::snprintf(bytes, sizeof bytes, spec.text, spec.stars[0], spec.stars[1], value);
+            size = std::snprintf(bytes, sizeof bytes, directive.text, directive.stars[0],
+                                 directive.stars[1], value);
     }
     if (size > 0) line.put(bytes, std::min(static_cast<size_t>(size), sizeof bytes - 1));
 }
 
 /// Pads the escaped text to the width of the conversion.
 template <class Escape>
-void putText(Line& line, const Specification& spec, Escape escapeText) {
+void putText(Line& line, const Directive& directive, Escape escapeText) {
     int size = 0;
-    if (spec.width > 0) {
+    if (directive.width > 0) {
         escapeText([&](const char*, size_t count, bool) { size += static_cast<int>(count); });
     }
-    if (!spec.leftAligned) line.pad(spec.width - size);
+    if (!directive.leftAligned) line.pad(directive.width - size);
     escapeText([&](const char* bytes, size_t count, bool whole) {
         whole ? line.putWhole(bytes, count) : line.put(bytes, count);
     });
-    if (spec.leftAligned) line.pad(spec.width - size);
+    if (directive.leftAligned) line.pad(directive.width - size);
 }
 
-bool isLength(const Specification& spec, std::string_view length) {
-    return spec.length == length;
+bool isLength(const Directive& directive, std::string_view length) {
+    return directive.length == length;
 }
 
 template <class Signed, class Unsigned>
-void putInteger(Line& line, const Specification& spec, Arguments& arguments) {
-    const bool isSigned = spec.conversion == 'd' || spec.conversion == 'i';
-    if (isSigned) return putFormatted(line, spec, va_arg(arguments.list, Signed));
-    putFormatted(line, spec, va_arg(arguments.list, Unsigned));
+void putInteger(Line& line, const Directive& directive, Arguments& arguments) {
+    const bool isSigned = directive.conversion == 'd' || directive.conversion == 'i';
+    if (isSigned) return putFormatted(line, directive, va_arg(arguments.list, Signed));
+    putFormatted(line, directive, va_arg(arguments.list, Unsigned));
 }
 
-void putConversion(Line& line, const Specification& spec, Arguments& arguments) {
-    const bool isLong = isLength(spec, "l");
-    const bool isWide = isLong || spec.conversion == 'S' || spec.conversion == 'C';  // %ls, %lc
-    switch (spec.conversion) {
+void putConversion(Line& line, const Directive& directive, Arguments& arguments) {
+    const bool isLong = isLength(directive, "l");
+    const bool isWide =
+        isLong || directive.conversion == 'S' || directive.conversion == 'C';  // %ls, %lc
+    switch (directive.conversion) {
         case '%': return line.put("%", 1);
         case 's':
         case 'S':
@@ -242,23 +245,25 @@ void putConversion(Line& line, const Specification& spec, Arguments& arguments) 
                 const wchar_t* text = va_arg(arguments.list, const wchar_t*);
                 if (text == nullptr) text = L"(null)";
                 const std::wstring_view view =
-                    spec.precision >= 0 ? fitting(text, spec.precision) : text;
-                return putText(line, spec, [&](auto emit) { escapeWide(view, emit); });
+                    directive.precision >= 0 ? fitting(text, directive.precision) : text;
+                return putText(line, directive, [&](auto emit) { escapeWide(view, emit); });
             } else {
                 const char* text = va_arg(arguments.list, const char*);
                 if (text == nullptr) text = "(null)";
-                const size_t size =
-                    spec.precision >= 0 ? strnlen(text, spec.precision) : std::strlen(text);
-                return putText(line, spec, [&](auto emit) { escapeBytes({text, size}, emit); });
+                const size_t size = directive.precision >= 0 ? strnlen(text, directive.precision)
+                                                             : std::strlen(text);
+                return putText(line, directive, [&](auto emit) {
+                    escapeBytes({text, size}, emit);
+                });
             }
         case 'c':
         case 'C':
             if (isWide) {
                 const wchar_t c = static_cast<wchar_t>(va_arg(arguments.list, wint_t));
-                return putText(line, spec, [&](auto emit) { escapeWide({&c, 1}, emit); });
+                return putText(line, directive, [&](auto emit) { escapeWide({&c, 1}, emit); });
             } else {
                 const char c = static_cast<char>(va_arg(arguments.list, int));
-                return putText(line, spec, [&](auto emit) { escapeBytes({&c, 1}, emit); });
+                return putText(line, directive, [&](auto emit) { escapeBytes({&c, 1}, emit); });
             }
         case 'd':
         case 'i':
@@ -266,16 +271,18 @@ void putConversion(Line& line, const Specification& spec, Arguments& arguments) 
         case 'u':
         case 'x':
         case 'X':
-            if (isLong) return putInteger<long, unsigned long>(line, spec, arguments);
-            if (isLength(spec, "ll") || isLength(spec, "q") || isLength(spec, "L")) {
-                return putInteger<long long, unsigned long long>(line, spec, arguments);
+            if (isLong) return putInteger<long, unsigned long>(line, directive, arguments);
+            if (isLength(directive, "ll") || isLength(directive, "q") || isLength(directive, "L")) {
+                return putInteger<long long, unsigned long long>(line, directive, arguments);
             }
-            if (isLength(spec, "j")) return putInteger<intmax_t, uintmax_t>(line, spec, arguments);
-            if (isLength(spec, "z") || isLength(spec, "Z")) {
-                return putInteger<ssize_t, size_t>(line, spec, arguments);
+            if (isLength(directive, "j"))
+                return putInteger<intmax_t, uintmax_t>(line, directive, arguments);
+            if (isLength(directive, "z") || isLength(directive, "Z")) {
+                return putInteger<ssize_t, size_t>(line, directive, arguments);
             }
-            if (isLength(spec, "t")) return putInteger<ptrdiff_t, size_t>(line, spec, arguments);
-            return putInteger<int, unsigned>(line, spec, arguments);  // hh and h are promoted
+            if (isLength(directive, "t"))
+                return putInteger<ptrdiff_t, size_t>(line, directive, arguments);
+            return putInteger<int, unsigned>(line, directive, arguments);  // hh and h are promoted
         case 'e':
         case 'E':
         case 'f':
@@ -284,14 +291,14 @@ void putConversion(Line& line, const Specification& spec, Arguments& arguments) 
         case 'G':
         case 'a':
         case 'A':
-            if (isLength(spec, "L")) {
-                return putFormatted(line, spec, va_arg(arguments.list, long double));
+            if (isLength(directive, "L")) {
+                return putFormatted(line, directive, va_arg(arguments.list, long double));
             }
-            return putFormatted(line, spec, va_arg(arguments.list, double));
-        case 'p': return putFormatted(line, spec, va_arg(arguments.list, void*));
-        case 'm': return putFormatted(line, spec, 0);                        // takes no argument
+            return putFormatted(line, directive, va_arg(arguments.list, double));
+        case 'p': return putFormatted(line, directive, va_arg(arguments.list, void*));
+        case 'm': return putFormatted(line, directive, 0);                   // takes no argument
         case 'n': static_cast<void>(va_arg(arguments.list, void*)); return;  // writes nothing
-        default: return line.put(spec.text, spec.size);
+        default: return line.put(directive.text, directive.size);
     }
 }
 
@@ -308,10 +315,10 @@ void formatEscaped(char* out, size_t size, const char* format, va_list given) no
         line.put(format, static_cast<size_t>(percent - format));
         if (*percent == '\0') break;
 
-        Specification spec;
-        format = readSpecification(percent + 1, spec, arguments);
+        Directive directive;
+        format = readDirective(percent + 1, directive, arguments);
         if (format == nullptr) break;
-        putConversion(line, spec, arguments);
+        putConversion(line, directive, arguments);
     }
     va_end(arguments.list);
     line.finish();
