@@ -17,6 +17,12 @@ namespace {
 /// The longest conversion that a format of this system holds, with room to spare.
 constexpr size_t kLongestDirective = 32;
 
+/// The most bytes that one number, a pointer or an error text is given, padding included: as
+/// much as a whole trace line holds.
+constexpr size_t kLongestFormatted = 512;
+
+constexpr char kHexDigits[] = "0123456789ABCDEF";
+
 /// The bytes written so far. A piece that must stay whole and does not fit ends the line.
 class Line {
 public:
@@ -58,8 +64,8 @@ size_t escape(uint32_t c, char (&out)[4]) noexcept {
         case '\\': out[1] = '\\'; return 2;
         default:
             out[1] = 'x';
-            out[2] = "0123456789ABCDEF"[c >> 4];
-            out[3] = "0123456789ABCDEF"[c & 0xF];
+            out[2] = kHexDigits[c >> 4];
+            out[3] = kHexDigits[c & 0xF];
             return 4;
     }
 }
@@ -194,7 +200,7 @@ const char* readDirective(const char* format, Directive& directive, Arguments& a
 /// of the caller's own, which the compiler has checked against its arguments.
 template <class Value>
 void putFormatted(Line& line, const Directive& directive, Value value) {
-    char bytes[512];
+    char bytes[kLongestFormatted];
     int size = 0;
     switch (directive.starCount) {
         case 0: size = std::snprintf(bytes, sizeof bytes, directive.text, value); break;
