@@ -56,9 +56,8 @@ void multiByteToWide(const char* first, const char* last, const char* charset, w
 
 uint32_t multiByteToWide(const char* first, const char* last, const char* charset, wchar_t* out,
                          uint32_t room) {
-    wchar_t* outEnd = out + room;
-    multiByteToWide(first, last, charset, out, outEnd);
-    return static_cast<uint32_t>(outEnd - out);
+    uint32_t replaced = 0;
+    return multiByteToWide(first, last, charset, out, room, replaced);
 }
 
 uint32_t multiByteToWide(const char* first, const char* last, const char* charset, wchar_t* out,
@@ -79,9 +78,8 @@ void wideToMultiByte(const wchar_t* first, const wchar_t* last, const char* char
 
 uint32_t wideToMultiByte(const wchar_t* first, const wchar_t* last, const char* charset, char* out,
                          uint32_t room) {
-    char* outEnd = out + room;
-    wideToMultiByte(first, last, charset, out, outEnd);
-    return static_cast<uint32_t>(outEnd - out);
+    uint32_t replaced = 0;
+    return wideToMultiByte(first, last, charset, out, room, replaced);
 }
 
 uint32_t wideToMultiByte(const wchar_t* first, const wchar_t* last, const char* charset, char* out,
